@@ -1,0 +1,60 @@
+#pragma once
+// The one door between the Screen and the outside world. The Screen keeps the whole
+// picture itself; a device only shows it, supplies keys, time and sound, and ends the
+// process. SdlDevice is the real one, HeadlessDevice the one the tests script.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kAttributeCount = 16;
+
+using Framebuffer = std::array<std::uint8_t, kScreenWidth * kScreenHeight>; // attributes, row by row
+struct Rgb6 {
+    std::uint8_t red, green, blue; // levels 0-63
+    bool operator==(const Rgb6&) const = default;
+};
+using Palette = std::array<Rgb6, kAttributeCount>;
+
+// What present() shows. `version` grows with every change to pixels or palette, so a
+// device can tell an unchanged picture from a changed one without comparing it.
+struct Picture {
+    const Framebuffer& pixels;
+    const Palette& palette;
+    std::uint64_t version;
+};
+
+struct LocalTime {
+    int year, month, day;      // the calendar date
+    int hundredthsSinceMidnight; // time of day, 0 to 8,639,999
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Asked once at start-up, before any mode is set: true if the display cannot show colour.
+    virtual bool isMonochrome() = 0;
+    // Called by setMode: makes the 640 x 480 picture visible; false if the display cannot.
+    virtual bool openDisplay() = 0;
+    // Called whenever the program pauses: after each pattern pass, on every key poll,
+    // before a failure report waits. Shows the picture if it changed since last shown.
+    virtual void present(const Picture& picture) = 0;
+    // Called after each pattern pass (after present): may wait, to pace the drawing.
+    virtual void endOfPass() = 0;
+    // Called by every key poll: the oldest waiting key, "" when none is waiting. A key is
+    // one code page 437 byte, or a zero byte followed by the key's scan code.
+    virtual std::string takeKey() = 0;
+    // Called by a failure report: waits for one key if a key can come at all.
+    virtual void waitForAnyKey() = 0;
+    // Called once after each finished pattern.
+    virtual void beep() = 0;
+    // Called for the date and the time of day.
+    virtual LocalTime localTime() = 0;
+    // Called for text shown while no graphics mode is set, and for failure reports.
+    virtual void writeTerminal(std::string_view utf8, bool isError) = 0;
+    // Called last: gives the display back as it was found and ends with this exit status.
+    [[noreturn]] virtual void end(int status) = 0;
+};

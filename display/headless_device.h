@@ -1,0 +1,52 @@
+#pragma once
+// A device with no window, for tests and tools: keys and clock are scripted, beeps and
+// passes are counted, the end is recorded by throwing ProgramEnded, and nothing sleeps.
+#include "display/device.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// Thrown where the program would have ended; carries the exit status.
+struct ProgramEnded {
+    int status;
+};
+
+// Thrown when the program keeps polling an empty key script, so a test cannot hang.
+struct KeyScriptExhausted {};
+
+class HeadlessDevice : public Device {
+public:
+    // What the scripted display and clock say.
+    bool monochrome = false;
+    bool displayOpens = true;
+    bool keysCanCome = true; // false: no terminal and no window, so a failure does not wait
+    LocalTime clock{2026, 12, 24, 12 * 3600 * 100};
+    std::deque<std::string> keys; // waiting keys, oldest first
+    std::uint64_t emptyPollLimit = 100000;
+
+    // What the program did.
+    int beeps = 0;
+    long passes = 0;
+    long presents = 0;
+    std::string terminalOut, terminalErr;
+    bool waitedForKey = false;
+    bool displayOpened = false;
+
+    void typeKey(std::string key) { keys.push_back(std::move(key)); }
+
+    bool isMonochrome() override { return monochrome; }
+    bool openDisplay() override { return displayOpened = displayOpens; }
+    void present(const Picture& picture) override;
+    void endOfPass() override { ++passes; }
+    std::string takeKey() override;
+    void waitForAnyKey() override;
+    void beep() override { ++beeps; }
+    LocalTime localTime() override { return clock; }
+    void writeTerminal(std::string_view utf8, bool isError) override;
+    [[noreturn]] void end(int status) override { throw ProgramEnded{status}; }
+
+private:
+    std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    std::uint64_t emptyPolls_ = 0;
+};
