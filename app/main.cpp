@@ -1,7 +1,7 @@
 // cheque12: makes up cheques and draws each one's Vireth pattern over it.
 #include "app/start_up.h"
-#include "display/sdl_device.h"
 #include "display/screen.h"
+#include "display/sdl_device.h"
 #include "pattern/pattern_params.h"
 
 #include <string>

@@ -8,8 +8,8 @@ struct PaletteEntry {
 
 // Grey ground, black, seven reds for the pattern, light grey for the cheque's printed form.
 constexpr PaletteEntry kProgramPalette[] = {
-    {0, 30, 30, 30}, {8, 0, 0, 0},   {1, 30, 0, 0},  {2, 35, 0, 0},    {3, 40, 0, 0},
-    {4, 45, 0, 0},   {5, 50, 0, 0},  {6, 55, 0, 0},  {7, 60, 0, 0},    {9, 55, 55, 55},
+    {0, 30, 30, 30}, {8, 0, 0, 0},  {1, 30, 0, 0}, {2, 35, 0, 0}, {3, 40, 0, 0},
+    {4, 45, 0, 0},   {5, 50, 0, 0}, {6, 55, 0, 0}, {7, 60, 0, 0}, {9, 55, 55, 55},
 };
 
 } // namespace

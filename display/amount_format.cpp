@@ -1,9 +1,9 @@
 #include "display/amount_format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -41,12 +41,15 @@ std::string formatAmount(double amount) {
     if (fraction[2] >= '5') { // half up: add one hundredth, carrying
         int i = int(number.size()) - 1;
         while (i >= 0 && number[i] == '9') number[i--] = '0';
-        if (i < 0) number.insert(number.begin(), '1');
-        else ++number[i];
+        if (i < 0)
+            number.insert(number.begin(), '1');
+        else
+            ++number[i];
     }
     std::string wholeDigits = number.substr(0, number.size() - 2);
     wholeDigits.erase(0, std::min(wholeDigits.find_first_not_of('0'), wholeDigits.size() - 1));
-    std::string field = (negative ? "-" : "") + wholeDigits + "." + number.substr(number.size() - 2);
+    std::string field =
+        (negative ? "-" : "") + wholeDigits + "." + number.substr(number.size() - 2);
 
     constexpr std::size_t kFieldWidth = 9;
     if (field.size() > kFieldWidth) return "%" + field;

@@ -11,7 +11,8 @@ inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
 inline constexpr int kAttributeCount = 16;
 
-using Framebuffer = std::array<std::uint8_t, kScreenWidth * kScreenHeight>; // attributes, row by row
+using Framebuffer =
+    std::array<std::uint8_t, kScreenWidth * kScreenHeight>; // attributes, row by row
 struct Rgb6 {
     std::uint8_t red, green, blue; // levels 0-63
     bool operator==(const Rgb6&) const = default;
@@ -27,12 +28,12 @@ struct Picture {
 };
 
 struct LocalTime {
-    int year, month, day;      // the calendar date
+    int year, month, day;        // the calendar date
     int hundredthsSinceMidnight; // time of day, 0 to 8,639,999
 };
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // Asked once at start-up, before any mode is set: true if the display cannot show colour.

@@ -16,7 +16,7 @@ struct ProgramEnded {
 struct KeyScriptExhausted {};
 
 class HeadlessDevice : public Device {
-public:
+  public:
     // What the scripted display and clock say.
     bool monochrome = false;
     bool displayOpens = true;
@@ -46,7 +46,7 @@ public:
     void writeTerminal(std::string_view utf8, bool isError) override;
     [[noreturn]] void end(int status) override { throw ProgramEnded{status}; }
 
-private:
+  private:
     std::uint64_t shownVersion_ = ~std::uint64_t{0};
     std::uint64_t emptyPolls_ = 0;
 };

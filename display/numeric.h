@@ -12,13 +12,21 @@ static_assert(sizeof(single) == 4, "single must be IEEE binary32");
 static_assert(sizeof(double) == 8, "double must be IEEE binary64");
 
 // Nearest whole number, halves to even (the default rounding mode).
-inline extended roundHalfEven(extended v) { return std::nearbyint(v); }
+inline extended roundHalfEven(extended v) {
+    return std::nearbyint(v);
+}
 
 // Largest whole number not above v.
-inline extended roundDown(extended v) { return std::floor(v); }
+inline extended roundDown(extended v) {
+    return std::floor(v);
+}
 
 // Whole part, toward zero.
-inline extended truncateTowardZero(extended v) { return std::trunc(v); }
+inline extended truncateTowardZero(extended v) {
+    return std::trunc(v);
+}
 
 // Widen a single to double without change: how the program's single constants are held.
-inline double widen(single v) { return static_cast<double>(v); }
+inline double widen(single v) {
+    return static_cast<double>(v);
+}

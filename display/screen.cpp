@@ -19,9 +19,22 @@ constexpr int kCellHeight = 16;
 constexpr int kLastScrollingRow = 29; // rows 1-29 scroll; row 30 stays put
 
 constexpr Palette kStandardPalette = {{
-    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
-    {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
-    {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+    {0, 0, 0},
+    {0, 0, 42},
+    {0, 42, 0},
+    {0, 42, 42},
+    {42, 0, 0},
+    {42, 0, 42},
+    {42, 21, 0},
+    {42, 42, 42},
+    {21, 21, 21},
+    {21, 21, 63},
+    {21, 63, 21},
+    {21, 63, 63},
+    {63, 21, 21},
+    {63, 21, 63},
+    {63, 63, 21},
+    {63, 63, 63},
 }};
 
 // Pixel coordinates are 16-bit signed, as on the display the program was made for.
@@ -33,7 +46,9 @@ Screen::Screen(Device& device) : device_(device) {}
 
 // --- graphics ---------------------------------------------------------------------------
 
-bool Screen::isMonochrome() { return device_.isMonochrome(); }
+bool Screen::isMonochrome() {
+    return device_.isMonochrome();
+}
 
 void Screen::setMode() {
     if (!device_.openDisplay()) illegalFunctionCall();
@@ -248,7 +263,9 @@ void Screen::printLine(std::string_view text) {
     lineEnd();
 }
 
-void Screen::printAmount(double amount) { printLine(formatAmount(amount)); }
+void Screen::printAmount(double amount) {
+    printLine(formatAmount(amount));
+}
 
 void Screen::drawGlyph(std::uint8_t character) {
     const Glyph& glyph = kFontGlyphs[character];

@@ -11,7 +11,7 @@
 #include <string_view>
 
 class Screen {
-public:
+  public:
     explicit Screen(Device& device);
 
     // Graphics.
@@ -57,7 +57,7 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     std::uint32_t randomState() const { return randomState_; }
 
-private:
+  private:
     struct Viewport {
         int left, top, right, bottom;
     };

@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
         if (codePoint != 0) {
             auto found = narrow.find(codePoint);
             if (found == narrow.end()) {
-                std::cerr << "make_font: no 8x16 glyph for U+" << std::hex << std::uint32_t(codePoint)
-                          << " (code page 437 byte " << byte << ") in " << argv[1] << "\n";
+                std::cerr << "make_font: no 8x16 glyph for U+" << std::hex
+                          << std::uint32_t(codePoint) << " (code page 437 byte " << byte << ") in "
+                          << argv[1] << "\n";
                 return 1;
             }
             bits = found->second;
