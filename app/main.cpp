@@ -1,19 +1,15 @@
 // cheque12: makes up cheques and draws each one's Vireth pattern over it.
+#include "app/main_cycle.h"
 #include "app/start_up.h"
 #include "display/screen.h"
 #include "display/sdl_device.h"
 #include "pattern/pattern_params.h"
 
-#include <string>
-
 int main() {
     SdlDevice device;
     Screen screen(device);
     PatternParams params;
-    PatternState state;
+    PatternState state; // x = 0
     startUp(screen, params);
-    (void)state;
-    while (screen.pollKey().empty()) {
-    }
-    screen.endProgram();
+    runMainCycle(screen, params, state);
 }
