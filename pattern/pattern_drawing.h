@@ -1,0 +1,31 @@
+#pragma once
+// The Vireth pattern: a sweep of y start values, each iterating a two-dimensional map
+// whose points are painted over the cheque wherever the cheque shows its ground.
+#include "display/screen.h"
+#include "pattern/pattern_params.h"
+
+struct MapPoint {
+    double x, y;
+};
+
+// One step of the map from (x, y): x becomes the signed fractional part of x + y, then
+// y is pulled back by sqrt|x| cos x sin x of that new x.
+MapPoint iterateVirethMap(double x, double y);
+
+// The attribute a pass paints its i-th point in: 2, 3, ..., 7, 1, 2, ...
+int virethColour(single i);
+
+// Calls pass(a) for every sweep value a, from params.start while a <= params.end (copied
+// when the sweep begins); each value is the previous one plus the step, rounded to double.
+template <class Pass> void forEachSweepValue(const PatternParams& params, Pass&& pass) {
+    double limit = params.end;
+    double stepValue = params.step;
+    for (double a = params.start; a <= limit;
+         a = static_cast<double>(extended(a) + extended(stepValue))) {
+        pass(a);
+    }
+}
+
+// Sets the cheque-area viewport, which stays in force, and sweeps from params.start to
+// params.end, carrying state.x on from the previous pattern.
+void drawPattern(Screen& screen, const PatternParams& params, PatternState& state);
