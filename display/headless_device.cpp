@@ -6,7 +6,13 @@ void HeadlessDevice::present(const Picture& picture) {
     ++presents;
 }
 
+void HeadlessDevice::beep() {
+    if (onBeep) onBeep();
+    ++beeps;
+}
+
 std::string HeadlessDevice::takeKey() {
+    if (onKeyPoll) onKeyPoll();
     if (keys.empty()) {
         if (++emptyPolls_ > emptyPollLimit) throw KeyScriptExhausted{};
         return "";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 // Thrown where the program would have ended; carries the exit status.
@@ -24,6 +25,8 @@ class HeadlessDevice : public Device {
     LocalTime clock{2026, 12, 24, 12 * 3600 * 100};
     std::deque<std::string> keys; // waiting keys, oldest first
     std::uint64_t emptyPollLimit = 100000;
+    // Called first thing in beep() and takeKey(), to watch or stop the program there.
+    std::function<void()> onBeep, onKeyPoll;
 
     // What the program did.
     int beeps = 0;
@@ -41,7 +44,7 @@ class HeadlessDevice : public Device {
     void endOfPass() override { ++passes; }
     std::string takeKey() override;
     void waitForAnyKey() override;
-    void beep() override { ++beeps; }
+    void beep() override;
     LocalTime localTime() override { return clock; }
     void writeTerminal(std::string_view utf8, bool isError) override;
     [[noreturn]] void end(int status) override { throw ProgramEnded{status}; }

@@ -12,17 +12,8 @@ class ScreenText : public ::testing::Test, protected HeadlessScreen {
   protected:
     void SetUp() override { screen.setMode(); }
 
-    // True if the cell at (row, column) shows this character in this colour on attribute 0.
     bool cellShows(int row, int column, unsigned char character, int colour) const {
-        const Glyph& glyph = kFontGlyphs[character];
-        for (int y = 0; y < 16; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                int expected = (glyph[y] & (0x80 >> x)) ? colour : 0;
-                if (screen.attributeAt(8 * (column - 1) + x, 16 * (row - 1) + y) != expected)
-                    return false;
-            }
-        }
-        return true;
+        return readText(screen, row, column, 1, colour) == std::string(1, char(character));
     }
 };
 
