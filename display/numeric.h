@@ -11,9 +11,11 @@ using extended = long double;
 static_assert(sizeof(single) == 4, "single must be IEEE binary32");
 static_assert(sizeof(double) == 8, "double must be IEEE binary64");
 
-// Nearest whole number, halves to even (the default rounding mode).
+// Nearest whole number, halves to even (the default rounding mode, which the program never
+// changes). rint gives the same value as nearbyint without saving and restoring the
+// floating-point environment, which made nearbyint the dearest step of every point drawn.
 inline extended roundHalfEven(extended v) {
-    return std::nearbyint(v);
+    return std::rint(v);
 }
 
 // Largest whole number not above v.
