@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) fail(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--date") {
+        if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
+        } else if (arg == "--date") {
             LocalTime& c = device.clock;
             if (std::sscanf(value().c_str(), "%d-%d-%d", &c.year, &c.month, &c.day) != 3)
                 fail("--date wants YYYY-MM-DD");
