@@ -102,22 +102,26 @@ void Screen::rescaleWindow() {
                                    (extended(w.y2) - extended(w.y1)));
 }
 
+namespace {
+
+// Pixel step p (rounded, from the viewport's edge) of `span` steps, as a logical value
+// from `low` to `high`.
+single logicalOfStep(single p, double low, double high, int span) {
+    if (span == 0) return static_cast<single>(low);
+    return static_cast<single>(extended(low) +
+                               roundHalfEven(p) * (extended(high) - extended(low)) / span);
+}
+
+} // namespace
+
 single Screen::toLogicalX(single p) const {
     if (!window_) return p;
-    int span = viewport_.right - viewport_.left;
-    if (span == 0) return static_cast<single>(window_->x1);
-    extended step = roundHalfEven(p);
-    return static_cast<single>(extended(window_->x1) +
-                               step * (extended(window_->x2) - extended(window_->x1)) / span);
+    return logicalOfStep(p, window_->x1, window_->x2, viewport_.right - viewport_.left);
 }
 
 single Screen::toLogicalY(single p) const {
     if (!window_) return p;
-    int span = viewport_.bottom - viewport_.top;
-    if (span == 0) return static_cast<single>(window_->y1);
-    extended step = roundHalfEven(p);
-    return static_cast<single>(extended(window_->y1) +
-                               step * (extended(window_->y2) - extended(window_->y1)) / span);
+    return logicalOfStep(p, window_->y1, window_->y2, viewport_.bottom - viewport_.top);
 }
 
 Screen::PixelPoint Screen::toPixel(single x, single y) {

@@ -96,17 +96,7 @@ TEST_F(ChequeFace, TheLongestPayeeEndsInColumn54) {
 }
 
 TEST_F(ChequeFace, RedrawingGivesTheSamePixelsAndTouchesNothingOutsideTheChequeArea) {
-    auto outsideTheChequeArea = [&] {
-        std::vector<int> pixels;
-        for (int y = 0; y < kScreenHeight; ++y) {
-            for (int x = 0; x < kScreenWidth; ++x) {
-                if (x < 28 || x > 611 || y < 186 || y > 398)
-                    pixels.push_back(screen.attributeAt(x, y));
-            }
-        }
-        return pixels;
-    };
-    auto before = outsideTheChequeArea();
+    auto before = pixelsOutsideTheChequeArea(screen);
     ChequeDetails details = chequeOf(12, 4, 11);
     draw(details);
     Framebuffer first = screen.pixels();
@@ -114,7 +104,7 @@ TEST_F(ChequeFace, RedrawingGivesTheSamePixelsAndTouchesNothingOutsideTheChequeA
                    screen.toLogicalY(380), 5); // what a pattern leaves behind
     draw(details);
     EXPECT_EQ(screen.pixels(), first);
-    EXPECT_EQ(outsideTheChequeArea(), before);
+    EXPECT_EQ(pixelsOutsideTheChequeArea(screen), before);
 }
 
 } // namespace

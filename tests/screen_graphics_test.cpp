@@ -4,6 +4,10 @@
 
 namespace {
 
+struct ViewportCase {
+    int left, top, right, bottom;
+};
+
 class ScreenGraphics : public ::testing::Test, protected HeadlessScreen {
   protected:
     void SetUp() override { screen.setMode(); }
@@ -46,10 +50,7 @@ TEST_F(ScreenGraphics, SetModeStartsFromABlankStandardScreen) {
 
 TEST_F(ScreenGraphics, WindowCornersLandOnViewportCorners) {
     setChequeWindow();
-    struct Case {
-        int left, top, right, bottom;
-    };
-    for (Case v : {Case{28, 186, 611, 398}, Case{0, 0, 639, 479}}) {
+    for (ViewportCase v : {ViewportCase{28, 186, 611, 398}, ViewportCase{0, 0, 639, 479}}) {
         screen.setViewport(v.left, v.top, v.right, v.bottom);
         screen.plot(-1.2f, -0.8f, 1);
         screen.plot(1.2f, 0.8f, 2);
@@ -61,10 +62,7 @@ TEST_F(ScreenGraphics, WindowCornersLandOnViewportCorners) {
 // Every pixel of the viewport, converted to logical coordinates and drawn at, is hit.
 TEST_F(ScreenGraphics, LogicalCoordinatesOfEveryPixelMapBackOntoIt) {
     setChequeWindow();
-    struct Case {
-        int left, top, right, bottom;
-    };
-    for (Case v : {Case{0, 0, 639, 479}, Case{28, 186, 611, 398}}) {
+    for (ViewportCase v : {ViewportCase{0, 0, 639, 479}, ViewportCase{28, 186, 611, 398}}) {
         screen.setViewport(v.left, v.top, v.right, v.bottom);
         int misses = 0;
         for (int q = 0; q <= v.bottom - v.top; ++q) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct HeadlessScreen {
     HeadlessDevice device;
@@ -51,4 +52,15 @@ inline std::string readText(const Screen& screen, int row, int column, int lengt
         text += found;
     }
     return text;
+}
+
+// Every pixel outside the cheque area (28,186)-(611,398), in order.
+inline std::vector<int> pixelsOutsideTheChequeArea(const Screen& screen) {
+    std::vector<int> pixels;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (x < 28 || x > 611 || y < 186 || y > 398) pixels.push_back(screen.attributeAt(x, y));
+        }
+    }
+    return pixels;
 }

@@ -12,18 +12,6 @@ class Texts : public ::testing::Test, protected HeadlessScreen {
   protected:
     void SetUp() override { startUp(screen, params); }
 
-    // Every pixel outside the cheque area (28,186)-(611,398), in order.
-    std::vector<int> outsideTheChequeArea() const {
-        std::vector<int> pixels;
-        for (int y = 0; y < kScreenHeight; ++y) {
-            for (int x = 0; x < kScreenWidth; ++x) {
-                if (x < 28 || x > 611 || y < 186 || y > 398)
-                    pixels.push_back(screen.attributeAt(x, y));
-            }
-        }
-        return pixels;
-    }
-
     PatternParams params;
     std::string key;
 };
@@ -58,7 +46,7 @@ TEST_F(Texts, InformationTextsLandInTheirPanelsAndReprintUnchanged) {
 TEST_F(Texts, TheContactScreenDrawsOnlyInTheChequeAreaAndWaitsForAKey) {
     printInformationTexts(screen);
     screen.setViewport(28, 186, 611, 398);
-    auto before = outsideTheChequeArea();
+    auto before = pixelsOutsideTheChequeArea(screen);
     std::string shownWhilePolling;
     device.onKeyPoll = [&] {
         shownWhilePolling = readText(screen, 14, 7, 64, 15) + "|" + readText(screen, 16, 7, 47, 8);
@@ -70,7 +58,7 @@ TEST_F(Texts, TheContactScreenDrawsOnlyInTheChequeAreaAndWaitsForAKey) {
     EXPECT_EQ(shownWhilePolling, "For further information on the Vireth Fractals and PLIX Services|"
                                  "Contact T. Vorin Quade BSc or Hollis Wrade at:-");
     EXPECT_EQ(key, "\r");
-    EXPECT_EQ(outsideTheChequeArea(), before);
+    EXPECT_EQ(pixelsOutsideTheChequeArea(screen), before);
     for (int y = 186; y <= 398; ++y) {
         for (int x = 28; x <= 611; ++x) ASSERT_EQ(screen.attributeAt(x, y), 0) << x << "," << y;
     }
