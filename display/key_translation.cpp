@@ -4,38 +4,95 @@
 
 namespace {
 
-std::string extended(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+std::string extended(int scanCode) {
+    return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 // PC keyboard scan codes of the letter keys, a to z.
 constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
                                       49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
+bool isLetter(SDL_Keycode key) {
+    return key >= SDLK_a && key <= SDLK_z;
+}
+
+// AltGr is reported as a mode switch on some layouts; it types characters, it is no Alt.
+bool withAlt(Uint16 modifiers) {
+    return (modifiers & KMOD_ALT) && !(modifiers & KMOD_MODE);
+}
+
+// The keypad's cursor keys while Num Lock is off; with it on, they type digits as text.
+std::optional<int> keypadScanCode(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_KP_7:
+        return 71;
+    case SDLK_KP_8:
+        return 72;
+    case SDLK_KP_9:
+        return 73;
+    case SDLK_KP_4:
+        return 75;
+    case SDLK_KP_6:
+        return 77;
+    case SDLK_KP_1:
+        return 79;
+    case SDLK_KP_2:
+        return 80;
+    case SDLK_KP_3:
+        return 81;
+    case SDLK_KP_0:
+        return 82;
+    case SDLK_KP_PERIOD:
+        return 83;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers) {
-    bool letter = key >= SDLK_a && key <= SDLK_z;
-    if (letter && (modifiers & KMOD_ALT)) return extended(kLetterScanCodes[key - SDLK_a]);
-    if (letter && (modifiers & KMOD_CTRL)) return std::string(1, char(key - SDLK_a + 1));
+    if (isLetter(key) && withAlt(modifiers)) return extended(kLetterScanCodes[key - SDLK_a]);
+    if (isLetter(key) && (modifiers & KMOD_CTRL)) return std::string(1, char(key - SDLK_a + 1));
     if (key >= SDLK_F1 && key <= SDLK_F10) return extended(59 + (key - SDLK_F1));
+    if (!(modifiers & KMOD_NUM))
+        if (auto code = keypadScanCode(key)) return extended(*code);
     switch (key) {
-    case SDLK_ESCAPE: return std::string(1, '\x1b');
+    case SDLK_ESCAPE:
+        return std::string(1, '\x1b');
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return std::string(1, '\r');
-    case SDLK_BACKSPACE: return std::string(1, '\b');
-    case SDLK_TAB: return std::string(1, '\t');
-    case SDLK_F11: return extended(133);
-    case SDLK_F12: return extended(134);
-    case SDLK_HOME: return extended(71);
-    case SDLK_UP: return extended(72);
-    case SDLK_PAGEUP: return extended(73);
-    case SDLK_LEFT: return extended(75);
-    case SDLK_RIGHT: return extended(77);
-    case SDLK_END: return extended(79);
-    case SDLK_DOWN: return extended(80);
-    case SDLK_PAGEDOWN: return extended(81);
-    case SDLK_INSERT: return extended(82);
-    case SDLK_DELETE: return extended(83);
-    default: return std::nullopt;
+    case SDLK_KP_ENTER:
+        return std::string(1, '\r');
+    case SDLK_BACKSPACE:
+        return std::string(1, '\b');
+    case SDLK_TAB:
+        return std::string(1, '\t');
+    case SDLK_F11:
+        return extended(133);
+    case SDLK_F12:
+        return extended(134);
+    case SDLK_HOME:
+        return extended(71);
+    case SDLK_UP:
+        return extended(72);
+    case SDLK_PAGEUP:
+        return extended(73);
+    case SDLK_LEFT:
+        return extended(75);
+    case SDLK_RIGHT:
+        return extended(77);
+    case SDLK_END:
+        return extended(79);
+    case SDLK_DOWN:
+        return extended(80);
+    case SDLK_PAGEDOWN:
+        return extended(81);
+    case SDLK_INSERT:
+        return extended(82);
+    case SDLK_DELETE:
+        return extended(83);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -45,10 +102,16 @@ std::string keysFromText(const char* utf8) {
     while (*p) {
         char32_t c;
         int length;
-        if (*p < 0x80) c = *p, length = 1;
-        else if ((*p & 0xE0) == 0xC0) c = *p & 0x1F, length = 2;
-        else if ((*p & 0xF0) == 0xE0) c = *p & 0x0F, length = 3;
-        else c = *p & 0x07, length = 4;
+        if (*p < 0x80)
+            c = *p, length = 1;
+        else if ((*p & 0xE0) == 0xC0)
+            c = *p & 0x1F, length = 2;
+        else if ((*p & 0xF0) == 0xE0)
+            c = *p & 0x0F, length = 3;
+        else if ((*p & 0xF8) == 0xF0)
+            c = *p & 0x07, length = 4;
+        else
+            c = 0, length = 0; // a stray continuation byte or an invalid lead byte
         int i = 1;
         for (; i < length && (p[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (p[i] & 0x3F);
         p += i;
@@ -56,4 +119,51 @@ std::string keysFromText(const char* utf8) {
         if (auto byte = unicodeToCp437(c)) keys += static_cast<char>(*byte);
     }
     return keys;
+}
+
+KeyboardReader::Command KeyboardReader::read(const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) {
+        std::string text = keysFromText(event.text.text);
+        if (held_) {
+            char upper = static_cast<char>(held_->letter - 'a' + 'A');
+            bool sameLetter = text.size() == 1 && (text[0] == held_->letter || text[0] == upper);
+            std::string heldKey = std::move(held_->key);
+            held_.reset();
+            if (sameLetter) {
+                queue(std::move(heldKey));
+                return Command::none;
+            }
+        }
+        for (char byte : text) queue(std::string(1, byte));
+        return Command::none;
+    }
+    settle();
+    if (event.type != SDL_KEYDOWN) return Command::none;
+    const SDL_Keysym& keysym = event.key.keysym;
+    bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
+    if (enter && withAlt(keysym.mod))
+        return event.key.repeat ? Command::none : Command::toggleFullscreen;
+    auto key = keyFromKeyDown(keysym.sym, keysym.mod);
+    if (!key) return Command::none;
+    if (isLetter(keysym.sym) && (keysym.mod & (KMOD_ALT | KMOD_CTRL)))
+        held_ = HeldKey{*key, static_cast<char>(keysym.sym)};
+    else
+        queue(*key);
+    return Command::none;
+}
+
+void KeyboardReader::settle() {
+    if (held_) queue(held_->key);
+    held_.reset();
+}
+
+std::string KeyboardReader::take() {
+    if (keys_.empty()) return "";
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+void KeyboardReader::queue(std::string key) {
+    if (keys_.size() < kQueueLimit) keys_.push_back(std::move(key));
 }

@@ -1,8 +1,11 @@
 #pragma once
 // Turning SDL keyboard events into the program's key texts: one code page 437 byte, or a
 // zero byte followed by the PC keyboard's scan code for keys that have no character.
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keyboard.h>
 
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -12,3 +15,34 @@ std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers);
 
 // The code page 437 bytes of typed UTF-8 text; characters without one are dropped.
 std::string keysFromText(const char* utf8);
+
+// Turns the keyboard's events, in the order SDL delivers them, into the keys waiting
+// for the program: a type-ahead queue of 15 keys, as a PC keyboard buffer holds.
+class KeyboardReader {
+  public:
+    static constexpr std::size_t kQueueLimit = 15;
+
+    enum class Command { none, toggleFullscreen };
+
+    // Takes in one event; anything but a keyboard event passes through unused.
+    Command read(const SDL_Event& event);
+    // Called once the events at hand are all read: settles a key left open by read().
+    void settle();
+
+    bool empty() const { return keys_.empty(); }
+    // The oldest waiting key, "" when none is waiting.
+    std::string take();
+
+  private:
+    void queue(std::string key);
+
+    // Alt or Ctrl with a letter: its key, and the letter, held until we know whether
+    // text input follows with that same letter (then it is dropped) or another
+    // character (AltGr typed it, and the character is the key).
+    struct HeldKey {
+        std::string key;
+        char letter;
+    };
+    std::optional<HeldKey> held_;
+    std::deque<std::string> keys_;
+};

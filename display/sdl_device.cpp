@@ -1,7 +1,10 @@
 #include "display/sdl_device.h"
 
-#include "display/key_translation.h"
+#include "display/sdl_layout.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,32 +15,69 @@
 
 namespace {
 
-constexpr std::size_t kKeyQueueLimit = 15; // a PC keyboard buffer's worth
 constexpr auto kPassPeriod = std::chrono::nanoseconds(1'000'000'000 / 300); // 300 passes a second
+// Passes late by up to this much are made up for (a present waiting for the display's
+// refresh); after a longer stall the drawing goes on at its pace without rushing.
+constexpr auto kCatchUpLimit = 10 * kPassPeriod;
+// How long an empty key poll rests waiting for an event: short enough to be unnoticed,
+// long enough that a program polling without a pause costs next to nothing.
+constexpr int kKeyWaitMilliseconds = 10;
+// While drawing, the window system is looked at once a pass; a present that follows
+// closer than this on another look skips its own.
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(1);
 
-// One byte from a terminal without waiting for a line; false if there is none to read.
-bool readTerminalKey() {
-    if (!isatty(STDIN_FILENO)) return false;
+// The terminating signal that has arrived, 0 while none has. Set by the handler only;
+// the device ends the program the next time it handles events.
+volatile std::sig_atomic_t pendingSignal = 0;
+
+void noteSignal(int signal) {
+    if (pendingSignal == 0) pendingSignal = signal;
+}
+
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a blocked terminal read returns to look at the flag
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// One byte from a terminal without waiting for a line; returns when a byte came, the
+// terminal closed or a signal arrived.
+void readTerminalKey() {
     termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;
     raw.c_lflag &= ~(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     char byte;
-    bool got = read(STDIN_FILENO, &byte, 1) == 1;
+    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR && pendingSignal == 0) {
+    }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    return got;
+}
+
+std::uint32_t toArgb(const Rgb6& colour) {
+    auto eight = [](std::uint8_t level) { return std::uint32_t(level * 255 / 63); };
+    return 0xFF000000u | eight(colour.red) << 16 | eight(colour.green) << 8 | eight(colour.blue);
 }
 
 } // namespace
 
-SdlDevice::~SdlDevice() { closeDisplay(); }
+SdlDevice::SdlDevice() {
+    installSignalHandlers();
+}
+
+SdlDevice::~SdlDevice() {
+    closeDisplay();
+}
 
 bool SdlDevice::startVideo() {
     if (!videoStarted_) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");      // ours give the signal's exit status
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); // it may wait for a key for hours
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cheque12");
         videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
     }
     return videoStarted_;
@@ -46,35 +86,40 @@ bool SdlDevice::startVideo() {
 bool SdlDevice::isMonochrome() {
     SDL_DisplayMode mode;
     if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
-    return SDL_BITSPERPIXEL(mode.format) < 4;
+    return mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(mode.format) < 4;
 }
 
 bool SdlDevice::openDisplay() {
     if (window_) return true;
-    if (!startVideo()) return false;
-    // The largest whole-number scale of 640 x 480 that fits the usable desktop.
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (kScreenWidth * (scale + 1) <= usable.w && kScreenHeight * (scale + 1) <= usable.h)
-            ++scale;
-    }
+    if (startVideo() && createWindow()) return true;
+    std::fprintf(stderr, "cheque12: cannot open a window: %s\n", SDL_GetError());
+    closeDisplay();
+    return false;
+}
+
+bool SdlDevice::createWindow() {
+    // The window it becomes after Alt+Enter: the largest whole scale the desktop has room for.
+    SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int scale = std::max(1, largestWholeScale(usable.w, usable.h));
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     window_ = SDL_CreateWindow("cheque12", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                kScreenWidth * scale, kScreenHeight * scale,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
+                                   SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return false;
+    SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, usable.w),
+                             std::min(kScreenHeight, usable.h));
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return false;
-    SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
     if (!texture_) return false;
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
+    SDL_ShowCursor(SDL_DISABLE); // fullscreen: the pointer would only hide part of the picture
     SDL_StartTextInput();
     return true;
 }
@@ -83,104 +128,148 @@ void SdlDevice::present(const Picture& picture) {
     pixels_ = &picture.pixels;
     palette_ = &picture.palette;
     latestVersion_ = picture.version;
-    handleEvents(0);
-    if (shownVersion_ == latestVersion_) return;
-    // At most one picture a display refresh; a later call shows what is left.
-    if (Clock::now() - lastShown_ < refreshPeriod_) return;
-    redraw();
+    // A key poll has just looked for events while it rested; no need to look again.
+    if (Clock::now() - lastLooked_ >= kLookAgainAfter) handleEvents(0);
+    endIfSignalled();
+    showIfDue();
 }
 
-void SdlDevice::redraw() {
-    if (!texture_ || !pixels_) return;
+// Shows a changed picture, or one the window lost, at most once a display refresh; a
+// later call shows whatever is left over.
+void SdlDevice::showIfDue() {
+    if (!pictureWaiting() || Clock::now() - lastShown_ < refreshPeriod_) return;
+    if (!textureValid_ || uploadedVersion_ != latestVersion_) upload();
+    render();
+}
+
+bool SdlDevice::pictureWaiting() const {
+    bool changed = !textureValid_ || uploadedVersion_ != latestVersion_;
+    return window_ && pixels_ && (changed || redrawWanted_);
+}
+
+void SdlDevice::upload() {
     void* target;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
     std::uint32_t colours[kAttributeCount];
-    for (int a = 0; a < kAttributeCount; ++a) {
-        auto eight = [](std::uint8_t level) { return std::uint32_t(level * 255 / 63); };
-        const Rgb6& c = (*palette_)[a];
-        colours[a] = 0xFF000000u | eight(c.red) << 16 | eight(c.green) << 8 | eight(c.blue);
-    }
+    for (int a = 0; a < kAttributeCount; ++a) colours[a] = toArgb((*palette_)[a]);
     for (int y = 0; y < kScreenHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(target) + y * pitch);
         const std::uint8_t* source = &(*pixels_)[y * kScreenWidth];
         for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
     }
     SDL_UnlockTexture(texture_);
+    uploadedVersion_ = latestVersion_;
+    textureValid_ = true;
+}
+
+void SdlDevice::render() {
+    // Output pixels, not window points: on a high-DPI screen there are more of them.
+    int width, height;
+    if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
+    OutputRect place = centredPicture(width, height);
+    SDL_Rect target{place.x, place.y, place.width, place.height};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    shownVersion_ = latestVersion_;
+    redrawWanted_ = false;
     lastShown_ = Clock::now();
 }
 
-// Passes advance at a steady rate on the monotonic clock; a late pass is not made up for.
+// Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    auto now = Clock::now();
     nextPass_ += kPassPeriod;
-    if (nextPass_ < now - 4 * kPassPeriod) nextPass_ = now;
-    while ((now = Clock::now()) < nextPass_) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextPass_ - now);
-        if (left.count() >= 1) handleEvents(0);
-        std::this_thread::sleep_until(nextPass_);
-    }
-    handleEvents(0);
+    auto now = Clock::now();
+    if (nextPass_ < now - kCatchUpLimit) nextPass_ = now;
+    if (nextPass_ > now) std::this_thread::sleep_until(nextPass_);
+    endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
 std::string SdlDevice::takeKey() {
-    // Nothing waiting: rest a few milliseconds in the event wait rather than spin.
-    if (keys_.empty()) handleEvents(5);
-    if (shownVersion_ != latestVersion_) redraw();
-    if (keys_.empty()) return "";
-    std::string key = keys_.front();
-    keys_.pop_front();
-    return key;
+    if (keyboard_.empty()) {
+        // Rest in the event wait rather than spin, but wake in time for a picture that
+        // is waiting for the next refresh.
+        int wait = kKeyWaitMilliseconds;
+        if (pictureWaiting()) {
+            auto due = std::chrono::ceil<std::chrono::milliseconds>(lastShown_ + refreshPeriod_ -
+                                                                    Clock::now());
+            wait = std::clamp(int(due.count()), 0, wait);
+        }
+        handleEvents(wait);
+    }
+    showIfDue();
+    return keyboard_.take();
 }
 
 void SdlDevice::waitForAnyKey() {
     if (window_) {
         while (takeKey().empty()) {
         }
-    } else {
+    } else if (isatty(STDIN_FILENO)) {
         readTerminalKey();
+        endIfSignalled();
     }
 }
 
+// Reads what the window system has sent, waiting up to waitMilliseconds for the first
+// event. Each look at the window system costs a little, so it looks once and then only
+// drains what that look brought in.
 void SdlDevice::handleEvents(int waitMilliseconds) {
-    SDL_Event event;
+    endIfSignalled();
     if (!window_) return;
+    SDL_Event event;
     if (waitMilliseconds > 0) {
-        if (!SDL_WaitEventTimeout(&event, waitMilliseconds)) return;
-        handleEvent(event);
+        if (SDL_WaitEventTimeout(&event, waitMilliseconds)) handleEvent(event);
+    } else {
+        SDL_PumpEvents();
     }
-    while (SDL_PollEvent(&event)) handleEvent(event);
+    lastLooked_ = Clock::now();
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handleEvent(event);
+    keyboard_.settle();
+    endIfSignalled();
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) end(0); // the window's close button
     switch (event.type) {
-    case SDL_QUIT: end(0); break;
-    case SDL_TEXTINPUT:
-        for (char byte : keysFromText(event.text.text)) queueKey(std::string(1, byte));
-        break;
-    case SDL_KEYDOWN:
-        if (auto key = keyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod))
-            queueKey(*key);
-        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            shownVersion_ = ~latestVersion_;
+            redrawWanted_ = true;
         break;
-    default: break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        textureValid_ = false;
+        break;
+    default:
+        break;
     }
+    if (keyboard_.read(event) == KeyboardReader::Command::toggleFullscreen) toggleFullscreen();
 }
 
-void SdlDevice::queueKey(std::string key) {
-    if (keys_.size() < kKeyQueueLimit) keys_.push_back(std::move(key));
+void SdlDevice::toggleFullscreen() {
+    bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        return;
+    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    redrawWanted_ = true;
+}
+
+void SdlDevice::endIfSignalled() {
+    int signal = pendingSignal;
+    if (signal == 0) return;
+    closeDisplay();
+    std::fflush(stdout);
+    // Die of the signal itself, so whoever started the program sees why it ended.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
 }
 
 void SdlDevice::beep() {
+    if (beeper_.beep()) return;
     if (isatty(STDERR_FILENO)) {
         std::fputc('\a', stderr);
         std::fflush(stderr);
@@ -192,8 +281,8 @@ LocalTime SdlDevice::localTime() {
     gettimeofday(&now, nullptr);
     std::tm local;
     localtime_r(&now.tv_sec, &local);
-    int hundredths = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                     int(now.tv_usec / 10000);
+    int hundredths =
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + int(now.tv_usec / 10000);
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, hundredths};
 }
 
@@ -204,6 +293,7 @@ void SdlDevice::writeTerminal(std::string_view utf8, bool isError) {
 }
 
 void SdlDevice::closeDisplay() {
+    beeper_.close();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);

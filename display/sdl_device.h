@@ -1,18 +1,20 @@
 #pragma once
-// The real device: an SDL2 window showing the picture, its keyboard, the local clock and
-// the terminal the program was started from.
+// The real device: an SDL2 window showing the picture (fullscreen at first, Alt+Enter
+// switches to a window and back), its keyboard, the sound card for the beep, the local
+// clock and the terminal the program was started from.
 #include "display/device.h"
+#include "display/key_translation.h"
+#include "display/sdl_beep.h"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <string>
 
 class SdlDevice : public Device {
-public:
-    SdlDevice() = default;
+  public:
+    // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
+    SdlDevice();
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
@@ -28,14 +30,19 @@ public:
     void writeTerminal(std::string_view utf8, bool isError) override;
     [[noreturn]] void end(int status) override;
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     bool startVideo();
+    bool createWindow();
     void handleEvents(int waitMilliseconds);
     void handleEvent(const SDL_Event& event);
-    void queueKey(std::string key);
-    void redraw();
+    void endIfSignalled();
+    void toggleFullscreen();
+    bool pictureWaiting() const;
+    void showIfDue();
+    void upload();
+    void render();
     void closeDisplay();
 
     bool videoStarted_ = false;
@@ -46,10 +53,14 @@ private:
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;
     std::uint64_t latestVersion_ = 0;
-    std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    std::uint64_t uploadedVersion_ = ~std::uint64_t{0}; // what the texture holds
+    bool textureValid_ = false;
+    bool redrawWanted_ = false; // the window lost its content (expose, resize)
     Clock::time_point lastShown_{};
     Clock::duration refreshPeriod_ = std::chrono::microseconds(16667);
     Clock::time_point nextPass_{};
+    Clock::time_point lastLooked_{}; // when events were last taken in
 
-    std::deque<std::string> keys_;
+    KeyboardReader keyboard_;
+    SdlBeeper beeper_;
 };

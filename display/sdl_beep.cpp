@@ -1,0 +1,68 @@
+#include "display/sdl_beep.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kVolume = 0.25;      // of full scale: clearly heard, not startling
+constexpr double kEdgeSeconds = 0.02; // the swell at each end
+
+} // namespace
+
+std::vector<std::int16_t> beepTone(int sampleRate) {
+    const int count = static_cast<int>(std::lround(kBeepSeconds * sampleRate));
+    const double edge = std::max(1.0, kEdgeSeconds * sampleRate);
+    std::vector<std::int16_t> samples(count);
+    for (int i = 0; i < count; ++i) {
+        // Raised-cosine edges: 0 at the first and last sample, 1 in the middle.
+        double fromEnd = std::min(i, count - 1 - i) / edge;
+        double envelope = fromEnd >= 1 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEnd);
+        double wave = std::sin(2 * std::numbers::pi * kBeepHertz * i / sampleRate);
+        samples[i] = static_cast<std::int16_t>(std::lround(32767 * kVolume * envelope * wave));
+    }
+    return samples;
+}
+
+SdlBeeper::~SdlBeeper() {
+    close();
+}
+
+bool SdlBeeper::open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec wanted{};
+    wanted.freq = 48000;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = 1024;
+    SDL_AudioSpec obtained;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    tone_ = beepTone(obtained.freq);
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+}
+
+bool SdlBeeper::beep() {
+    if (state_ == State::unopened) state_ = open() ? State::open : State::unavailable;
+    if (state_ != State::open) return false;
+    // A beep still sounding is enough; beeps never pile up.
+    if (SDL_GetQueuedAudioSize(device_) == 0)
+        SDL_QueueAudio(device_, tone_.data(), Uint32(tone_.size() * sizeof tone_[0]));
+    return true;
+}
+
+void SdlBeeper::close() {
+    if (state_ == State::open) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    state_ = State::unopened;
+    device_ = 0;
+}
