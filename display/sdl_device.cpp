@@ -63,6 +63,11 @@ std::uint32_t toArgb(const Rgb6& colour) {
     return 0xFF000000u | eight(colour.red) << 16 | eight(colour.green) << 8 | eight(colour.blue);
 }
 
+// SDL's stand-ins for a display, which draw where nobody can see.
+bool isInvisibleDriver(std::string_view name) {
+    return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
 } // namespace
 
 SdlDevice::SdlDevice() {
@@ -74,13 +79,25 @@ SdlDevice::~SdlDevice() {
 }
 
 bool SdlDevice::startVideo() {
-    if (!videoStarted_) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");      // ours give the signal's exit status
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); // it may wait for a key for hours
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cheque12");
+    if (videoStarted_ || !videoFailure_.empty()) return videoStarted_;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");      // ours give the signal's exit status
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); // it may wait for a key for hours
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cheque12");
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) { // the user's own choice, whatever it is
         videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+        if (!videoStarted_) videoFailure_ = SDL_GetError();
+        return videoStarted_;
     }
-    return videoStarted_;
+    // Each real display in SDL's order; without one, SDL would settle for an invisible one.
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        std::string name = SDL_GetVideoDriver(i);
+        if (isInvisibleDriver(name)) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return videoStarted_ = true;
+        videoFailure_ += (videoFailure_.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    }
+    if (videoFailure_.empty()) videoFailure_ = "no display driver";
+    return false;
 }
 
 bool SdlDevice::isMonochrome() {
@@ -92,24 +109,24 @@ bool SdlDevice::isMonochrome() {
 bool SdlDevice::openDisplay() {
     if (window_) return true;
     if (startVideo() && createWindow()) return true;
-    std::fprintf(stderr, "cheque12: cannot open a window: %s\n", SDL_GetError());
+    if (videoFailure_.empty()) videoFailure_ = SDL_GetError();
+    std::fprintf(stderr, "cheque12: cannot open a window: %s\n", videoFailure_.c_str());
     closeDisplay();
     return false;
 }
 
 bool SdlDevice::createWindow() {
-    // The window it becomes after Alt+Enter: the largest whole scale the desktop has room for.
-    SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    int scale = std::max(1, largestWholeScale(usable.w, usable.h));
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    window_ = SDL_CreateWindow("cheque12", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale,
+    // Made the size of the whole display as well as fullscreen: where no window manager
+    // carries out the fullscreen request, the window still covers the display.
+    SDL_Rect display{0, 0, kScreenWidth, kScreenHeight};
+    SDL_GetDisplayBounds(0, &display);
+    window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
                                    SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) return false;
-    SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, usable.w),
-                             std::min(kScreenHeight, usable.h));
+    SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, display.w),
+                             std::min(kScreenHeight, display.h));
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return false;
@@ -250,10 +267,26 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
 }
 
 void SdlDevice::toggleFullscreen() {
-    bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
-        return;
-    SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        // A window at the largest whole scale the desktop has room for, in its middle.
+        SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+        SDL_GetDisplayUsableBounds(index, &usable);
+        int scale = std::max(1, largestWholeScale(usable.w, usable.h));
+        if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
+        SDL_SetWindowSize(window_, kScreenWidth * scale, kScreenHeight * scale);
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(index),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+        SDL_ShowCursor(SDL_ENABLE);
+    } else {
+        SDL_Rect display;
+        if (SDL_GetDisplayBounds(index, &display) == 0) { // as at the start, for the same reason
+            SDL_SetWindowPosition(window_, display.x, display.y);
+            SDL_SetWindowSize(window_, display.w, display.h);
+        }
+        if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+        SDL_ShowCursor(SDL_DISABLE);
+    }
     redrawWanted_ = true;
 }
 

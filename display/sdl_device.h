@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 class SdlDevice : public Device {
   public:
@@ -46,6 +47,7 @@ class SdlDevice : public Device {
     void closeDisplay();
 
     bool videoStarted_ = false;
+    std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

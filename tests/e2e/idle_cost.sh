@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Waiting for a key after a pattern and on the contact screen costs under 1% of a core.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+start_desktop
+start_program
+wait_for_window
+wait_for_pattern 1
+
+ticks_per_second=$(getconf CLK_TCK)
+# idle_percent: the share of one core the program uses over 3 s, in hundredths of a per cent.
+idle_percent() {
+    local before after
+    sleep 0.5 # let the last frame and the beep settle
+    before=$(cpu_ticks)
+    sleep 3
+    after=$(cpu_ticks)
+    echo $(((after - before) * 10000 / (3 * ticks_per_second)))
+}
+waiting=$(idle_percent)
+press space
+contact=$(idle_percent)
+printf -v report "waiting %d.%02d%%, contact screen %d.%02d%% of a core" \
+    $((waiting / 100)) $((waiting % 100)) $((contact / 100)) $((contact % 100))
+[ "$waiting" -lt 100 ] && [ "$contact" -lt 100 ] || fail "$report"
+note "$report"

@@ -1,0 +1,226 @@
+# Helpers for the end-to-end tests: each test runs the real cheque12 in its own Xvfb,
+# types at it with xdotool, looks at the screen with xwd and reads the beep from the file
+# SDL's disk audio driver writes. Source it, then call e2e_begin with the program's path.
+#
+# The screen is read through the program's palette: pixel colours are turned back into
+# the attributes 0-15 the program drew with (see attribute_of).
+
+set -u
+
+E2E_SKIP=77 # ctest's SKIP_RETURN_CODE
+
+e2e_begin() {
+    PROGRAM=$1
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-e2e.XXXXXX")
+    AUDIO=$WORK/beep.raw
+    XVFB_PID="" WM_PID="" PROGRAM_PID=""
+    trap e2e_cleanup EXIT
+    local tool
+    for tool in Xvfb xdotool xwd convert od awk; do
+        command -v "$tool" >/dev/null && continue
+        # On CI a missing tool is a broken set-up, not a reason to skip.
+        [ -n "${CI:-}" ] && fail "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
+        echo "SKIP: $tool is missing" >&2
+        exit $E2E_SKIP
+    done
+}
+
+e2e_cleanup() {
+    local status=$?
+    # Only what this test started, by its process id.
+    [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null && wait "$PROGRAM_PID" 2>/dev/null
+    [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    if [ $status -eq 0 ]; then rm -rf "$WORK"; else echo "kept for a look: $WORK" >&2; fi
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -n "${WORK:-}" ]; then
+        local log
+        for log in "$WORK"/program.out "$WORK"/program.err; do
+            [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+        done
+    fi
+    exit 1
+}
+
+note() { echo "$*"; }
+
+# wait_until SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -ge $deadline ] && return 1
+        sleep 0.1
+    done
+}
+
+# start_xvfb [WIDTHxHEIGHT]: a private X server on a display number nobody uses.
+start_xvfb() {
+    local size=${1:-1280x1024} attempt n
+    for attempt in 1 2 3 4 5 6 7 8; do
+        n=$((400 + RANDOM % 500))
+        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        XVFB_PID=$!
+        # Ours only if it is still running once the socket is there: a server that lost
+        # the race for this number exits.
+        if wait_until 10 test -S /tmp/.X11-unix/X$n && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null &&
+            DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
+            export DISPLAY=:$n
+            read -r ROOT_W ROOT_H < <(xdotool getdisplaygeometry)
+            return 0
+        fi
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=""
+    done
+    fail "could not start Xvfb"
+}
+
+# start_desktop: an X server with a window manager, as a person's desktop has, when the
+# small evilwm is installed (fullscreen needs one); a bare X server otherwise, or when
+# E2E_BARE_X is set.
+start_desktop() {
+    start_xvfb "$@"
+    HAVE_WM=""
+    if [ -n "${E2E_BARE_X:-}" ] || ! command -v evilwm >/dev/null; then
+        note "no window manager: bare X server"
+        return 0
+    fi
+    evilwm >"$WORK/wm.log" 2>&1 &
+    WM_PID=$!
+    sleep 0.5 # it takes over the root window in a few milliseconds
+    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager did not start"
+    HAVE_WM=yes
+}
+
+# start_program: cheque12 on our display, its beep going to $AUDIO.
+start_program() {
+    rm -f "$AUDIO"
+    env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" \
+        "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+    PROGRAM_PID=$!
+}
+
+running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
+
+# wait_for_exit SECONDS: the program's exit status in EXIT_STATUS, or a failure.
+wait_for_exit() {
+    wait_until "$1" eval '! running' || fail "still running ${1}s later"
+    wait "$PROGRAM_PID"
+    EXIT_STATUS=$?
+    PROGRAM_PID=""
+}
+
+# wait_for_window: the program's window in WINDOW, mapped and showing the frame.
+wait_for_window() {
+    WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --name '^cheque12$' 2>/dev/null | head -n 1)
+    [ -n "$WINDOW" ] || fail "no window appeared"
+    wait_until 20 frame_shown || fail "the frame never showed"
+}
+
+frame_shown() {
+    capture
+    [ "$(attribute_at 8 8)" = 8 ] && [ "$(attribute_at 26 26)" = 15 ]
+}
+
+# capture: the whole screen as raw RGB in $SHOT, and where the picture lies on it.
+# The picture is centred in the window at the largest whole scale that fits.
+capture() {
+    SHOT=$WORK/shot.rgb
+    xwd -root -silent | convert xwd:- -depth 8 "rgb:$SHOT" || fail "screen capture failed"
+    local geometry
+    geometry=$(xdotool getwindowgeometry "$WINDOW" 2>/dev/null) || fail "window is gone"
+    read -r WIN_X WIN_Y < <(echo "$geometry" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+    read -r WIN_W WIN_H < <(echo "$geometry" | awk '/Geometry/ {split($2, g, "x"); print g[1], g[2]}')
+    SCALE=$((WIN_W / 640 < WIN_H / 480 ? WIN_W / 640 : WIN_H / 480))
+    [ "$SCALE" -ge 1 ] || fail "window ${WIN_W}x${WIN_H} is smaller than the picture"
+    PIC_X=$((WIN_X + (WIN_W - 640 * SCALE) / 2))
+    PIC_Y=$((WIN_Y + (WIN_H - 480 * SCALE) / 2))
+}
+
+# The program's palette after start-up, 6-bit levels shown as level * 255 / 63.
+attribute_of() {
+    case "$1" in
+    "121 121 121") echo 0 ;; "0 0 0") echo 8 ;; "255 255 255") echo 15 ;;
+    "222 222 222") echo 9 ;; "121 0 0") echo 1 ;; "141 0 0") echo 2 ;;
+    "161 0 0") echo 3 ;; "182 0 0") echo 4 ;; "202 0 0") echo 5 ;;
+    "222 0 0") echo 6 ;; "242 0 0") echo 7 ;; *) echo "?($1)" ;;
+    esac
+}
+
+# root_rgb X Y: the colour of a screen pixel in the last capture, "R G B".
+root_rgb() {
+    od -An -tu1 -j $((($2 * ROOT_W + $1) * 3)) -N3 "$SHOT" | awk '{print $1, $2, $3}'
+}
+
+# attribute_at X Y: the attribute of picture pixel (X, Y) in the last capture, read in
+# the middle of the square that shows it.
+attribute_at() {
+    attribute_of "$(root_rgb $((PIC_X + $1 * SCALE + SCALE / 2)) $((PIC_Y + $2 * SCALE + SCALE / 2)))"
+}
+
+# expect_attributes NAME ATTRIBUTE X,Y...: each picture pixel shows that attribute.
+expect_attributes() {
+    local name=$1 want=$2 point got
+    shift 2
+    for point in "$@"; do
+        got=$(attribute_at "${point%,*}" "${point#*,}")
+        [ "$got" = "$want" ] || fail "$name: pixel ($point) is $got, not $want"
+    done
+}
+
+# count_attributes X1 Y1 X2 Y2: "attribute count" lines for that picture rectangle.
+count_attributes() {
+    local w=$((($3 - $1 + 1) * SCALE)) h=$((($4 - $2 + 1) * SCALE))
+    convert -size "${ROOT_W}x${ROOT_H}" -depth 8 "rgb:$SHOT" \
+        -crop "${w}x${h}+$((PIC_X + $1 * SCALE))+$((PIC_Y + $2 * SCALE))" \
+        -format %c histogram:info:- |
+        sed -E 's/^ *([0-9]+): \( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3 \4/' |
+        while read -r count r g b; do
+            echo "$(attribute_of "$r $g $b") $((count / (SCALE * SCALE)))"
+        done
+}
+
+# save_picture NAME: the picture of the last capture at its own 640 x 480, as NAME.png.
+save_picture() {
+    convert -size "${ROOT_W}x${ROOT_H}" -depth 8 "rgb:$SHOT" \
+        -crop "$((640 * SCALE))x$((480 * SCALE))+${PIC_X}+${PIC_Y}" +repage \
+        -sample 640x480! "$WORK/$1.png"
+}
+
+# differing_pixels A B: how many pixels of two saved pictures differ.
+differing_pixels() {
+    compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | cut -d' ' -f1
+}
+
+# The pattern's reds, 1-7, in the cheque area (28,186)-(611,398) of the last capture.
+red_pixels() {
+    count_attributes 28 186 611 398 | awk '$1 >= 1 && $1 <= 7 {n += $2} END {print n + 0}'
+}
+
+# beep_count: how many tones the program has played into $AUDIO (16-bit samples; a
+# tone is a run of sound, tones are parted by at least a tenth of a second of silence).
+beep_count() {
+    [ -s "$AUDIO" ] || { echo 0; return; }
+    od -An -v -td2 -w2 "$AUDIO" | awk '
+        { loud = ($1 > 300 || $1 < -300) }
+        loud { if (quiet > 4800 || !started) tones++; started = 1; quiet = 0; next }
+        { quiet++ }
+        END { print tones + 0 }'
+}
+
+beeps_at_least() { [ "$(beep_count)" -ge "$1" ]; }
+
+# wait_for_pattern N: the N-th pattern is finished (its beep has sounded).
+wait_for_pattern() {
+    wait_until 40 beeps_at_least "$1" || fail "pattern $1 did not finish (no beep)"
+}
+
+press() { xdotool key --delay 60 "$@"; }
+
+# cpu_ticks: user + system time the program has used, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$PROGRAM_PID/stat"; }

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# After a pattern, Return, a function key, a cursor key, a letter or Alt with a letter
+# each start a new cheque: the area is cleared and a new pattern is drawn and beeps.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+start_desktop
+start_program
+wait_for_window
+wait_for_pattern 1
+
+patterns=1
+for key in Return F5 Down x alt+x; do
+    capture
+    before=$(red_pixels)
+    press "$key"
+    # The old pattern goes at once; the new one starts from nothing.
+    wait_until 5 eval 'capture; [ "$(red_pixels)" -lt '"$before"' ] || beeps_at_least '$((patterns + 1)) ||
+        fail "$key did not clear the cheque area"
+    patterns=$((patterns + 1))
+    wait_for_pattern $patterns
+    running || fail "the program ended after $key"
+done
+sleep 1
+[ "$(beep_count)" -eq $patterns ] || fail "$(beep_count) beeps for $patterns patterns"
+note "$patterns patterns, one beep each"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# SIGTERM, SIGINT and SIGHUP end the program at once, whatever it is doing, with the
+# usual status 128 + signal and no core dump.
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+start_desktop
+
+for case in TERM:drawing:143 INT:drawing:130 TERM:waiting:143 HUP:contact:129; do
+    IFS=: read -r signal moment want <<<"$case"
+    start_program
+    wait_for_window
+    case $moment in
+    drawing) [ "$(beep_count)" -eq 0 ] || fail "pattern finished before SIG$signal" ;;
+    waiting) wait_for_pattern 1 ;;
+    contact) wait_for_pattern 1 && press space && sleep 0.5 ;;
+    esac
+    kill -s "$signal" "$PROGRAM_PID"
+    wait_for_exit 2
+    [ "$EXIT_STATUS" -eq "$want" ] || fail "SIG$signal while $moment: status $EXIT_STATUS, not $want"
+    [ $moment = drawing ] && [ "$(beep_count)" -gt 0 ] && fail "drawing went on after SIG$signal"
+    grep -qi "core dumped\|segmentation\|abort" "$WORK/program.err" && fail "crash on SIG$signal"
+done
+note "signals end the program with 128 + signal"

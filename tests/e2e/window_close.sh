@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The window's close button ends the program at once with status 0, while drawing and
+# while waiting for a key. (The button sends WM_DELETE_WINDOW; send_close does the same.)
+source "$(dirname "$0")/lib.sh"
+e2e_begin "$1"
+CLOSE=$2
+start_desktop
+
+for moment in drawing waiting; do
+    start_program
+    wait_for_window
+    if [ $moment = waiting ]; then wait_for_pattern 1; fi
+    [ $moment = drawing ] && [ "$(beep_count)" -gt 0 ] && fail "pattern finished before the close"
+    "$CLOSE" "$WINDOW" || fail "could not send the close request"
+    wait_for_exit 2
+    [ "$EXIT_STATUS" -eq 0 ] || fail "closed while $moment: status $EXIT_STATUS"
+    [ $moment = drawing ] && [ "$(beep_count)" -gt 0 ] && fail "the pattern went on after the close"
+done
+
+# A window destroyed under the program (xdotool windowclose) ends it too, without a crash.
+start_program
+wait_for_window
+xdotool windowclose "$WINDOW"
+wait_for_exit 2
+[ "$EXIT_STATUS" -lt 128 ] || fail "a destroyed window killed the program with status $EXIT_STATUS"
+note "close button ends with status 0; a destroyed window with status $EXIT_STATUS"
