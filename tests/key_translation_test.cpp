@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,10 @@ struct KeyCase {
     Uint16 modifiers;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeyFromKeyDown : public ::testing::TestWithParam<KeyCase> {};
 
@@ -72,6 +79,10 @@ struct TextCase {
     const char* utf8;
     std::string expected;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeysFromText : public ::testing::TestWithParam<TextCase> {};
 
@@ -141,6 +152,10 @@ struct EventsCase {
     std::vector<SDL_Event> events;
     std::vector<std::string> keys;
 };
+
+void PrintTo(const EventsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeyboardReaderEvents : public ::testing::TestWithParam<EventsCase> {};
 

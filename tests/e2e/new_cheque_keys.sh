@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# After a pattern, Return, a function key, a cursor key, a letter or Alt with a letter
-# each start a new cheque: the area is cleared and a new pattern is drawn and beeps.
+# After a pattern, Return, a function key, a cursor key, a letter, Alt or Ctrl with a
+# letter each start a new cheque: the area is cleared and a new pattern is drawn and
+# beeps. Each press is one key: Alt+X and Ctrl+C bring no text character with them.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 start_desktop
@@ -9,7 +10,7 @@ wait_for_window
 wait_for_pattern 1
 
 patterns=1
-for key in Return F5 Down x alt+x; do
+for key in Return F5 Down x alt+x ctrl+c; do
     capture
     before=$(red_pixels)
     press "$key"
@@ -20,6 +21,11 @@ for key in Return F5 Down x alt+x; do
     wait_for_pattern $patterns
     running || fail "the program ended after $key"
 done
+# No key is left over: the last pattern stays and no further one begins.
+capture
+last=$(red_pixels)
 sleep 1
+capture
+[ "$(red_pixels)" -eq "$last" ] || fail "a key left over cleared the last pattern"
 [ "$(beep_count)" -eq $patterns ] || fail "$(beep_count) beeps for $patterns patterns"
 note "$patterns patterns, one beep each"

@@ -18,3 +18,26 @@ grep -qx "Hit any key to return to system" "$WORK/program.err" || fail "no promp
 grep -q "^cheque12: cannot open a window: ." "$WORK/program.err" || fail "no reason given"
 [ ! -s "$WORK/program.out" ] || fail "standard output is not empty"
 note "ended with status 1 after ${elapsed} ms: $(grep '^cheque12:' "$WORK/program.err")"
+
+# With a terminal on standard input it waits there for a key, and leaves the terminal's
+# settings as it found them, whether the key ends it or Ctrl+C does.
+command -v script >/dev/null || { note "no script(1) here: the terminal case is not run"; exit 0; }
+cat >"$WORK/in-terminal.sh" <<SCRIPT
+trap true INT # Ctrl+C is for the program; this shell goes on to look at the terminal
+stty -g >"$WORK/stty.before"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$PROGRAM" 2>/dev/null
+echo \$? >"$WORK/status"
+stty -g >"$WORK/stty.after"
+SCRIPT
+for case in x:1 $'\003':130; do
+    key=${case%:*} want=${case#*:}
+    rm -f "$WORK/status"
+    # The key comes 1.5 s late: by then a program that did not wait would have ended.
+    { sleep 1.5; [ -e "$WORK/status" ] && touch "$WORK/did-not-wait"; printf %s "$key"; sleep 1; } |
+        timeout 10 script -qec "bash $WORK/in-terminal.sh" /dev/null >/dev/null
+    [ -e "$WORK/did-not-wait" ] && fail "did not wait for a key on the terminal"
+    [ "$(cat "$WORK/status" 2>/dev/null)" = "$want" ] ||
+        fail "key $(printf %q "$key") on the terminal: status $(cat "$WORK/status" 2>/dev/null), not $want"
+    cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings changed"
+done
+note "on a terminal it waited for the key and left the terminal as it was"
