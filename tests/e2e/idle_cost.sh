@@ -7,15 +7,14 @@ start_program
 wait_for_window
 wait_for_pattern 1
 
-ticks_per_second=$(getconf CLK_TCK)
 # idle_percent: the share of one core the program uses over 3 s, in hundredths of a per cent.
 idle_percent() {
     local before after
     sleep 0.5 # let the last frame and the beep settle
-    before=$(cpu_ticks)
+    before=$(cpu_microseconds)
     sleep 3
-    after=$(cpu_ticks)
-    echo $(((after - before) * 10000 / (3 * ticks_per_second)))
+    after=$(cpu_microseconds)
+    echo $(((after - before) / 300))
 }
 waiting=$(idle_percent)
 press space

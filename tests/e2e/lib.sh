@@ -63,7 +63,9 @@ start_xvfb() {
     for attempt in 1 2 3 4 5 6 7 8; do
         n=$((400 + RANDOM % 500))
         [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+        # -noreset: the server would otherwise reset whenever its last client leaves, and
+        # refuse whoever connects in that moment.
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
         XVFB_PID=$!
         # Ours only if it is still running once the socket is there: a server that lost
         # the race for this number exits.
@@ -222,5 +224,13 @@ wait_for_pattern() {
 
 press() { xdotool key --delay 60 "$@"; }
 
-# cpu_ticks: user + system time the program has used, in clock ticks.
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$PROGRAM_PID/stat"; }
+# cpu_microseconds: processor time all the program's threads have used so far. The
+# scheduler's own count (schedstat, in nanoseconds) where the kernel keeps one: the
+# clock ticks of /proc/PID/stat (utime + stime) are too coarse for a 1% limit over 3 s.
+cpu_microseconds() {
+    if [ -r "/proc/$PROGRAM_PID/schedstat" ]; then
+        cat /proc/"$PROGRAM_PID"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {printf "%d\n", n / 1000}'
+    else
+        awk -v hz="$(getconf CLK_TCK)" '{printf "%d\n", ($14 + $15) * 1000000 / hz}' "/proc/$PROGRAM_PID/stat"
+    fi
+}
