@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 #include <sys/time.h>
 #include <termios.h>
 #include <thread>
@@ -291,14 +292,14 @@ void SdlDevice::toggleFullscreen() {
 }
 
 void SdlDevice::endIfSignalled() {
-    int signal = pendingSignal;
-    if (signal == 0) return;
+    int number = pendingSignal;
+    if (number == 0) return;
     closeDisplay();
     std::fflush(stdout);
     // Die of the signal itself, so whoever started the program sees why it ended.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
 }
 
 void SdlDevice::beep() {
