@@ -5,7 +5,7 @@
 # GoogleTest and Google Benchmark are expected to be there already.
 PROGRAM_PACKAGES=(libsdl2-dev unifont)
 TOOL_PACKAGES=(libpng-dev)
-E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick)
+E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm)
 
 # ensure_packages PKG...: installs those that dpkg does not know as installed.
 ensure_packages() {
