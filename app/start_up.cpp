@@ -24,17 +24,17 @@ void startUp(Screen& screen, PatternParams& params) {
             screen.setPalette(e.attribute, e.red, e.green, e.blue);
         }
         screen.fillBox(0, 0, 639, 479, 0);
-        params.windowX1 = widen(-1.2f);
-        params.windowY2 = widen(0.8f);
-        params.step = widen(0.0008f);
+        params.windowX1 = kPatternWindowX1;
+        params.windowY2 = kPatternWindowY2;
+        params.step = kPatternStep;
     }
     if (!displaySuitable) {
         screen.clear();
         screen.printLine("Monitor not suitable for this program");
         screen.endProgram();
     }
-    params.windowX2 = widen(1.2f);
-    params.windowY1 = widen(-0.8f);
+    params.windowX2 = kPatternWindowX2;
+    params.windowY1 = kPatternWindowY1;
 
     screen.fillBox(8, 8, 632, 471, 8);
     screen.fillBox(24, 24, 615, 455, 0);

@@ -21,12 +21,7 @@ ChequeDetails longestCheque() {
 }
 
 PatternParams paramsFor(const ChequeDetails& details, Screen& screen) {
-    PatternParams params;
-    params.windowX1 = widen(-1.2f);
-    params.windowY1 = widen(-0.8f);
-    params.windowX2 = widen(1.2f);
-    params.windowY2 = widen(0.8f);
-    params.step = widen(0.0008f);
+    PatternParams params = fixedPatternParams();
     derivePatternRange(details, params);
     setPatternWindow(screen, details, params);
     return params;

@@ -28,11 +28,6 @@ class PatternDrawingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         screen.setMode();
-        params.windowX1 = widen(-1.2f);
-        params.windowY1 = widen(-0.8f);
-        params.windowX2 = widen(1.2f);
-        params.windowY2 = widen(0.8f);
-        params.step = widen(0.0008f);
         details.validationCode = 1;
         details.payeeName = "Sky Hooks Limited";
         details.amount = 123 + widen(0.45f);
@@ -55,7 +50,7 @@ class PatternDrawingTest : public ::testing::Test {
 
     HeadlessDevice device;
     Screen screen{device};
-    PatternParams params;
+    PatternParams params = fixedPatternParams();
     PatternState state;
     ChequeDetails details;
 };

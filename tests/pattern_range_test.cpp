@@ -12,17 +12,6 @@
 
 namespace {
 
-// The fixed fields as start-up sets them: singles widened to double.
-PatternParams fixedParams() {
-    PatternParams params;
-    params.windowX1 = widen(-1.2f);
-    params.windowY1 = widen(-0.8f);
-    params.windowX2 = widen(1.2f);
-    params.windowY2 = widen(0.8f);
-    params.step = widen(0.0008f);
-    return params;
-}
-
 ChequeDetails cheque(single code, int poundsRow, int penceRow, int payeeRow = 1) {
     ChequeDetails details;
     details.validationCode = code;
@@ -65,7 +54,7 @@ class PatternRangeTest : public ::testing::Test {
 
     HeadlessDevice device;
     Screen screen{device};
-    PatternParams params = fixedParams();
+    PatternParams params = fixedPatternParams();
     PatternState state;
 };
 
