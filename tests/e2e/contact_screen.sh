@@ -2,11 +2,7 @@
 # Space after a pattern shows the contact screen in the cheque area; Esc there ends the
 # program with status 0, the window gone.
 source "$(dirname "$0")/lib.sh"
-e2e_begin "$1"
-start_desktop
-start_program
-wait_for_window
-wait_for_pattern 1
+start_at_first_pattern "$1"
 
 press space
 contact_shown() {

@@ -2,11 +2,7 @@
 # Alt+Enter switches between fullscreen and a window and back, and is no key to the
 # program; at every size the picture stays whole, at the largest whole scale, centred.
 source "$(dirname "$0")/lib.sh"
-e2e_begin "$1"
-start_desktop
-start_program
-wait_for_window
-wait_for_pattern 1
+start_at_first_pattern "$1"
 capture
 save_picture fullscreen
 [ "$(red_pixels)" -gt 0 ] || fail "no pattern to compare"

@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # Waiting for a key after a pattern and on the contact screen costs under 1% of a core.
 source "$(dirname "$0")/lib.sh"
-e2e_begin "$1"
-start_desktop
-start_program
-wait_for_window
-wait_for_pattern 1
+start_at_first_pattern "$1"
 
 # idle_percent: the share of one core the program uses over 3 s, in hundredths of a per cent.
 idle_percent() {

@@ -222,6 +222,15 @@ wait_for_pattern() {
     wait_until 40 beeps_at_least "$1" || fail "pattern $1 did not finish (no beep)"
 }
 
+# start_at_first_pattern PROGRAM: a desktop, the program on it, and its first pattern done.
+start_at_first_pattern() {
+    e2e_begin "$1"
+    start_desktop
+    start_program
+    wait_for_window
+    wait_for_pattern 1
+}
+
 press() { xdotool key --delay 60 "$@"; }
 
 # cpu_microseconds: processor time all the program's threads have used so far. The

@@ -3,11 +3,7 @@
 # letter each start a new cheque: the area is cleared and a new pattern is drawn and
 # beeps. Each press is one key: Alt+X and Ctrl+C bring no text character with them.
 source "$(dirname "$0")/lib.sh"
-e2e_begin "$1"
-start_desktop
-start_program
-wait_for_window
-wait_for_pattern 1
+start_at_first_pattern "$1"
 
 patterns=1
 for key in Return F5 Down x alt+x ctrl+c; do
