@@ -1,9 +1,11 @@
 #include "app/texts.h"
 
+#include "cheque/screen_layout.h"
+
 namespace {
 
-constexpr int kBlack = 8;
-constexpr int kWhite = 15;
+using colour::kBlack;
+using colour::kWhite;
 constexpr int kTextColumn = 7;
 constexpr char kEsc = 27;
 
@@ -58,7 +60,7 @@ void printInformationTexts(Screen& screen) {
 }
 
 void showContactScreen(Screen& screen, std::string& key) {
-    screen.setViewport(28, 186, 611, 398);
+    screen.setViewport(kChequeArea.left, kChequeArea.top, kChequeArea.right, kChequeArea.bottom);
     screen.clear();
     screen.setTextColour(kWhite);
     printRows(screen, kContactHeading);

@@ -2,7 +2,7 @@
 // passes of 30 iterations), drawn on the headless screen and as bare arithmetic, to show
 // what the screen's point reads and writes cost on top of the map itself.
 #include "cheque/cheque_details.h"
-#include "display/headless_device.h"
+#include "devices/headless/headless_device.h"
 #include "pattern/pattern_drawing.h"
 #include "pattern/pattern_range.h"
 
@@ -53,20 +53,15 @@ void BM_PatternArithmeticLongestCheque(benchmark::State& run) {
     PatternParams params = paramsFor(longestCheque(), screen);
     for (auto _ : run) {
         PatternState state;
-        forEachSweepValue(params, [&](double a) {
-            double y = a;
-            single n = params.iterations;
-            for (single i = 1; i <= n; i = i + 1) {
-                MapPoint next = iterateVirethMap(state.x, y);
-                state.x = next.x;
-                y = next.y;
-                single xs = static_cast<single>(state.x), ys = static_cast<single>(y);
+        sweepPattern(
+            params, state,
+            [](single xs, single ys, single i) {
                 int colour = virethColour(i);
                 benchmark::DoNotOptimize(xs);
                 benchmark::DoNotOptimize(ys);
                 benchmark::DoNotOptimize(colour);
-            }
-        });
+            },
+            [] {});
         benchmark::DoNotOptimize(state.x);
     }
     run.SetItemsProcessed(run.iterations() * kIterationsPerCheque);

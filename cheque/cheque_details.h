@@ -1,5 +1,5 @@
 #pragma once
-#include "display/numeric.h"
+#include "numbers/numeric.h"
 
 #include <string>
 

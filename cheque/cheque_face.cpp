@@ -1,10 +1,11 @@
 #include "cheque/cheque_face.h"
 
+#include "cheque/screen_layout.h"
+
 namespace {
 
-constexpr int kGround = 0;
-constexpr int kPrintedForm = 9;
-constexpr int kVariableData = 8;
+constexpr int kPrintedForm = colour::kLightGrey;
+constexpr int kVariableData = colour::kBlack;
 
 // The face is laid out in pixels; the window in force turns them into logical points.
 struct PixelToLogical {
@@ -32,7 +33,9 @@ constexpr char kPoundSign[] = "\x9C";
 
 void drawChequeFace(Screen& screen, const ChequeDetails& details) {
     PixelToLogical at{screen};
-    screen.fillBox(at.x(28), at.y(186), at.x(611), at.y(398), kGround);
+    const PixelRect& area = kChequeArea;
+    screen.fillBox(at.x(area.left), at.y(area.top), at.x(area.right), at.y(area.bottom),
+                   colour::kGround);
     screen.drawLine(at.x(50), at.y(260), at.x(600), at.y(260), kPrintedForm);  // payee
     screen.drawLine(at.x(50), at.y(290), at.x(460), at.y(290), kPrintedForm);  // amount in words
     screen.drawLine(at.x(50), at.y(320), at.x(460), at.y(320), kPrintedForm);  // pence in words

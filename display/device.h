@@ -1,7 +1,7 @@
 #pragma once
 // The one door between the Screen and the outside world. The Screen keeps the whole
-// picture itself; a device only shows it, supplies keys, time and sound, and ends the
-// process. SdlDevice is the real one, HeadlessDevice the one the tests script.
+// picture itself; a device only shows it and supplies keys, time and sound. The devices
+// live in devices/: SDL for the desktop, headless for tests and tools, web for browsers.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -25,6 +25,14 @@ struct Picture {
     const Framebuffer& pixels;
     const Palette& palette;
     std::uint64_t version;
+};
+
+// The one way the program ends, whoever ends it (Esc, a failure, the window's close
+// button, a signal): this is thrown and unwinds to main, which returns `status`. The
+// devices give the display back in their destructors on the way.
+struct ProgramEnded {
+    int status;
+    int signal = 0; // the terminating signal that ended it, 0 for none
 };
 
 struct LocalTime {
@@ -56,6 +64,5 @@ class Device {
     virtual LocalTime localTime() = 0;
     // Called for text shown while no graphics mode is set, and for failure reports.
     virtual void writeTerminal(std::string_view utf8, bool isError) = 0;
-    // Called last: gives the display back as it was found and ends with this exit status.
-    [[noreturn]] virtual void end(int status) = 0;
+    // Any call may end the program instead of returning, by throwing ProgramEnded.
 };

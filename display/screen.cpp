@@ -340,8 +340,7 @@ void Screen::endOfPass() {
 }
 
 void Screen::endProgram() {
-    device_.end(0);
-    std::abort(); // not reached: a device's end() never returns
+    throw ProgramEnded{0};
 }
 
 void Screen::show() {
@@ -364,6 +363,5 @@ void Screen::illegalFunctionCall() {
         show();
     }
     device_.waitForAnyKey();
-    device_.end(1);
-    std::abort(); // not reached
+    throw ProgramEnded{1};
 }

@@ -3,7 +3,7 @@
 // Graphics use attributes 0-15 on a 640 x 480 framebuffer, a clipping viewport and an
 // optional logical window; text uses an 80 x 30 grid of 8 x 16 cells.
 #include "display/device.h"
-#include "display/numeric.h"
+#include "numbers/numeric.h"
 
 #include <cstdint>
 #include <optional>

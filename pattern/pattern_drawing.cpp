@@ -1,5 +1,7 @@
 #include "pattern/pattern_drawing.h"
 
+#include "cheque/screen_layout.h"
+
 #include <cmath>
 
 MapPoint iterateVirethMap(double x, double y) {
@@ -13,22 +15,16 @@ MapPoint iterateVirethMap(double x, double y) {
 }
 
 int virethColour(single i) {
-    return static_cast<int>(std::fmod(i, single(7))) + 1;
+    return static_cast<int>(std::fmod(i, single(7))) + colour::kFirstRed;
 }
 
 void drawPattern(Screen& screen, const PatternParams& params, PatternState& state) {
-    screen.setViewport(28, 186, 611, 398);
-    forEachSweepValue(params, [&](double a) {
-        double y = a;
-        single n = params.iterations;
-        for (single i = 1; i <= n; i = i + 1) {
-            MapPoint next = iterateVirethMap(state.x, y);
-            state.x = next.x;
-            y = next.y;
-            single xs = static_cast<single>(state.x), ys = static_cast<single>(y);
+    screen.setViewport(kChequeArea.left, kChequeArea.top, kChequeArea.right, kChequeArea.bottom);
+    sweepPattern(
+        params, state,
+        [&](single xs, single ys, single i) {
             // Only the ground takes paint: the cheque's rules and letters stay on top.
-            if (screen.pointColour(xs, ys) == 0) screen.plot(xs, ys, virethColour(i));
-        }
-        screen.endOfPass();
-    });
+            if (screen.pointColour(xs, ys) == colour::kGround) screen.plot(xs, ys, virethColour(i));
+        },
+        [&] { screen.endOfPass(); });
 }

@@ -26,6 +26,25 @@ template <class Pass> void forEachSweepValue(const PatternParams& params, Pass&&
     }
 }
 
+// Runs the whole sweep from state.x on, carrying x from pass to pass: point(xs, ys, i) for
+// every point in order, x and y rounded to single, i its place in the pass; passEnded()
+// after each pass.
+template <class Point, class PassEnded>
+void sweepPattern(const PatternParams& params, PatternState& state, Point&& point,
+                  PassEnded&& passEnded) {
+    forEachSweepValue(params, [&](double a) {
+        double y = a;
+        single n = params.iterations;
+        for (single i = 1; i <= n; i = i + 1) {
+            MapPoint next = iterateVirethMap(state.x, y);
+            state.x = next.x;
+            y = next.y;
+            point(static_cast<single>(state.x), static_cast<single>(y), i);
+        }
+        passEnded();
+    });
+}
+
 // Sets the cheque-area viewport, which stays in force, and sweeps from params.start to
 // params.end, carrying state.x on from the previous pattern.
 void drawPattern(Screen& screen, const PatternParams& params, PatternState& state);

@@ -1,5 +1,5 @@
 #pragma once
-#include "display/numeric.h"
+#include "numbers/numeric.h"
 
 // The pattern's numbers: the logical window and step are fixed at start-up; the sweep's
 // start and end and the iterations per pass are derived anew for every cheque.

@@ -1,5 +1,5 @@
 #include "cheque/cheque_tables.h"
-#include "display/headless_device.h"
+#include "devices/headless/headless_device.h"
 #include "pattern/pattern_drawing.h"
 #include "pattern/pattern_range.h"
 

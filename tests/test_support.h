@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the tests: a Screen on a headless device, and a way to run code that ends
 // the program.
-#include "display/headless_device.h"
+#include "devices/headless/headless_device.h"
 #include "display/screen.h"
 
 #include "display/font.h"

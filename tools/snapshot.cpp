@@ -1,10 +1,14 @@
 // cheque12-snapshot: runs the program on the headless device, with a chosen date, time of
-// day and keys, and writes the screen as a PNG after the N-th pattern or the contact screen.
+// day and keys, and writes the screen after the N-th pattern or the contact screen.
 #include "app/main_cycle.h"
 #include "app/start_up.h"
-#include "display/headless_device.h"
+#include "display/key_codes.h"
+#include "devices/headless/headless_device.h"
 #include "display/screen.h"
+#include "tools/raw_image.h"
+#ifdef CHEQUE12_WITH_PNG
 #include "tools/png_image.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,29 +22,31 @@ namespace {
 
 const char* const kUsage =
     "usage: cheque12-snapshot [--date YYYY-MM-DD] [--time HH:MM:SS.CC] [--keys K,K,...]\n"
-    "                         [--pattern N] [--contact] OUTPUT.png\n"
+    "                         [--pattern N] [--contact] OUTPUT\n"
     "  Writes the screen after the N-th pattern (default 1), or, with --contact, after\n"
     "  Space has brought up the contact screen following it. --keys are typed ahead, one\n"
     "  taken after each pattern (default: Return as often as needed). A key is a single\n"
     "  character or one of Return Space Esc Tab Backspace Home End Up Down Left Right PgUp\n"
-    "  PgDn Insert Delete F1-F12.\n";
+    "  PgDn Insert Delete F1-F12.\n"
+    "  OUTPUT ending in .raw gets the raw screen: the 16 palette entries as red, green and\n"
+    "  blue levels 0-63 (48 bytes), then the 640 x 480 attributes, row by row; any other\n"
+    "  name gets a PNG.\n";
 
 struct TakeSnapshot {};
 
 std::optional<std::string> keyNamed(const std::string& name) {
-    auto extended = [](int code) { return std::string{'\0', char(code)}; };
     static const std::map<std::string, std::string> named = {
         {"Return", "\r"},        {"Space", " "},           {"Esc", "\x1b"},
-        {"Tab", "\t"},           {"Backspace", "\b"},      {"Home", extended(71)},
-        {"Up", extended(72)},    {"PgUp", extended(73)},   {"Left", extended(75)},
-        {"Right", extended(77)}, {"End", extended(79)},    {"Down", extended(80)},
-        {"PgDn", extended(81)},  {"Insert", extended(82)}, {"Delete", extended(83)},
-        {"F11", extended(133)},  {"F12", extended(134)},
+        {"Tab", "\t"},           {"Backspace", "\b"},      {"Home", scanCodeKey(scan_code::kHome)},
+        {"Up", scanCodeKey(scan_code::kUp)},    {"PgUp", scanCodeKey(scan_code::kPageUp)},   {"Left", scanCodeKey(scan_code::kLeft)},
+        {"Right", scanCodeKey(scan_code::kRight)}, {"End", scanCodeKey(scan_code::kEnd)},    {"Down", scanCodeKey(scan_code::kDown)},
+        {"PgDn", scanCodeKey(scan_code::kPageDown)},  {"Insert", scanCodeKey(scan_code::kInsert)}, {"Delete", scanCodeKey(scan_code::kDelete)},
+        {"F11", scanCodeKey(scan_code::kF11)},  {"F12", scanCodeKey(scan_code::kF12)},
     };
     if (auto found = named.find(name); found != named.end()) return found->second;
     if (name.size() >= 2 && name[0] == 'F') {
         int n = std::atoi(name.c_str() + 1);
-        if (n >= 1 && n <= 10) return extended(58 + n);
+        if (n >= 1 && n <= 10) return scanCodeKey(scan_code::kF1 + n - 1);
     }
     if (name.size() == 1) return name;
     return std::nullopt;
@@ -49,6 +55,19 @@ std::optional<std::string> keyNamed(const std::string& name) {
 [[noreturn]] void fail(const std::string& message) {
     std::cerr << "cheque12-snapshot: " << message << "\n" << kUsage;
     std::exit(2);
+}
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool writeScreen(const std::string& path, const Screen& screen) {
+    if (endsWith(path, ".raw")) return writeScreenRaw(path, screen.pixels(), screen.palette());
+#ifdef CHEQUE12_WITH_PNG
+    return writeScreenPng(path, screen.pixels(), screen.palette());
+#else
+    fail("this build writes only .raw files (it was built without libpng)");
+#endif
 }
 
 } // namespace
@@ -118,7 +137,7 @@ int main(int argc, char** argv) {
         startUp(screen, params);
         runMainCycle(screen, params, state);
     } catch (const TakeSnapshot&) {
-        if (!writeScreenPng(output, screen.pixels(), screen.palette()))
+        if (!writeScreen(output, screen))
             fail("cannot write " + output);
         return 0;
     } catch (const ProgramEnded& ended) {

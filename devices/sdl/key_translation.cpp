@@ -1,12 +1,9 @@
-#include "display/key_translation.h"
+#include "devices/sdl/key_translation.h"
 
 #include "display/cp437.h"
+#include "display/key_codes.h"
 
 namespace {
-
-std::string extended(int scanCode) {
-    return std::string{'\0', static_cast<char>(scanCode)};
-}
 
 // PC keyboard scan codes of the letter keys, a to z.
 constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -52,11 +49,11 @@ std::optional<int> keypadScanCode(SDL_Keycode key) {
 } // namespace
 
 std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers) {
-    if (isLetter(key) && withAlt(modifiers)) return extended(kLetterScanCodes[key - SDLK_a]);
+    if (isLetter(key) && withAlt(modifiers)) return scanCodeKey(kLetterScanCodes[key - SDLK_a]);
     if (isLetter(key) && (modifiers & KMOD_CTRL)) return std::string(1, char(key - SDLK_a + 1));
-    if (key >= SDLK_F1 && key <= SDLK_F10) return extended(59 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F10) return scanCodeKey(scan_code::kF1 + (key - SDLK_F1));
     if (!(modifiers & KMOD_NUM))
-        if (auto code = keypadScanCode(key)) return extended(*code);
+        if (auto code = keypadScanCode(key)) return scanCodeKey(*code);
     switch (key) {
     case SDLK_ESCAPE:
         return std::string(1, '\x1b');
@@ -68,29 +65,29 @@ std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers) {
     case SDLK_TAB:
         return std::string(1, '\t');
     case SDLK_F11:
-        return extended(133);
+        return scanCodeKey(scan_code::kF11);
     case SDLK_F12:
-        return extended(134);
+        return scanCodeKey(scan_code::kF12);
     case SDLK_HOME:
-        return extended(71);
+        return scanCodeKey(scan_code::kHome);
     case SDLK_UP:
-        return extended(72);
+        return scanCodeKey(scan_code::kUp);
     case SDLK_PAGEUP:
-        return extended(73);
+        return scanCodeKey(scan_code::kPageUp);
     case SDLK_LEFT:
-        return extended(75);
+        return scanCodeKey(scan_code::kLeft);
     case SDLK_RIGHT:
-        return extended(77);
+        return scanCodeKey(scan_code::kRight);
     case SDLK_END:
-        return extended(79);
+        return scanCodeKey(scan_code::kEnd);
     case SDLK_DOWN:
-        return extended(80);
+        return scanCodeKey(scan_code::kDown);
     case SDLK_PAGEDOWN:
-        return extended(81);
+        return scanCodeKey(scan_code::kPageDown);
     case SDLK_INSERT:
-        return extended(82);
+        return scanCodeKey(scan_code::kInsert);
     case SDLK_DELETE:
-        return extended(83);
+        return scanCodeKey(scan_code::kDelete);
     default:
         return std::nullopt;
     }

@@ -1,4 +1,4 @@
-#include "display/headless_device.h"
+#include "devices/headless/headless_device.h"
 
 void HeadlessDevice::present(const Picture& picture) {
     if (picture.version == shownVersion_) return;

@@ -1,4 +1,4 @@
-#include "display/sdl_layout.h"
+#include "devices/sdl/sdl_layout.h"
 
 #include <gtest/gtest.h>
 

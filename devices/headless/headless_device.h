@@ -1,17 +1,12 @@
 #pragma once
 // A device with no window, for tests and tools: keys and clock are scripted, beeps and
-// passes are counted, the end is recorded by throwing ProgramEnded, and nothing sleeps.
+// passes are counted, and nothing sleeps.
 #include "display/device.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
-
-// Thrown where the program would have ended; carries the exit status.
-struct ProgramEnded {
-    int status;
-};
 
 // Thrown when the program keeps polling an empty key script, so a test cannot hang.
 struct KeyScriptExhausted {};
@@ -47,7 +42,6 @@ class HeadlessDevice : public Device {
     void beep() override;
     LocalTime localTime() override { return clock; }
     void writeTerminal(std::string_view utf8, bool isError) override;
-    [[noreturn]] void end(int status) override { throw ProgramEnded{status}; }
 
   private:
     std::uint64_t shownVersion_ = ~std::uint64_t{0};

@@ -1,4 +1,4 @@
-#include "display/key_translation.h"
+#include "devices/sdl/key_translation.h"
 
 #include <gtest/gtest.h>
 

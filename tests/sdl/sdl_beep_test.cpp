@@ -1,4 +1,4 @@
-#include "display/sdl_beep.h"
+#include "devices/sdl/sdl_beep.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,14 @@
-#include "display/sdl_device.h"
+#include "devices/sdl/sdl_device.h"
 
-#include "display/sdl_layout.h"
+#include "devices/posix/signals.h"
+#include "devices/sdl/desktop.h"
+#include "devices/posix/terminal.h"
+#include "devices/sdl/sdl_layout.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <memory>
 #include <string_view>
-#include <sys/time.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -27,38 +23,6 @@ constexpr int kKeyWaitMilliseconds = 10;
 // closer than this on another look skips its own.
 constexpr auto kLookAgainAfter = std::chrono::milliseconds(1);
 
-// The terminating signal that has arrived, 0 while none has. Set by the handler only;
-// the device ends the program the next time it handles events.
-volatile std::sig_atomic_t pendingSignal = 0;
-
-void noteSignal(int signal) {
-    if (pendingSignal == 0) pendingSignal = signal;
-}
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked terminal read returns to look at the flag
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
-}
-
-// One byte from a terminal without waiting for a line; returns when a byte came, the
-// terminal closed or a signal arrived.
-void readTerminalKey() {
-    termios saved;
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char byte;
-    while (read(STDIN_FILENO, &byte, 1) < 0 && errno == EINTR && pendingSignal == 0) {
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
-
 std::uint32_t toArgb(const Rgb6& colour) {
     auto eight = [](std::uint8_t level) { return std::uint32_t(level * 255 / 63); };
     return 0xFF000000u | eight(colour.red) << 16 | eight(colour.green) << 8 | eight(colour.blue);
@@ -72,7 +36,7 @@ bool isInvisibleDriver(std::string_view name) {
 } // namespace
 
 SdlDevice::SdlDevice() {
-    installSignalHandlers();
+    installTerminationHandlers();
 }
 
 SdlDevice::~SdlDevice() {
@@ -224,8 +188,8 @@ void SdlDevice::waitForAnyKey() {
     if (window_) {
         while (takeKey().empty()) {
         }
-    } else if (isatty(STDIN_FILENO)) {
-        readTerminalKey();
+    } else {
+        waitForTerminalKey();
         endIfSignalled();
     }
 }
@@ -250,7 +214,7 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) end(0); // the window's close button
+    if (event.type == SDL_QUIT) throw ProgramEnded{0}; // the window's close button
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -291,39 +255,16 @@ void SdlDevice::toggleFullscreen() {
     redrawWanted_ = true;
 }
 
-void SdlDevice::endIfSignalled() {
-    int number = pendingSignal;
-    if (number == 0) return;
-    closeDisplay();
-    std::fflush(stdout);
-    // Die of the signal itself, so whoever started the program sees why it ended.
-    std::signal(number, SIG_DFL);
-    std::raise(number);
-    std::_Exit(128 + number);
-}
-
 void SdlDevice::beep() {
-    if (beeper_.beep()) return;
-    if (isatty(STDERR_FILENO)) {
-        std::fputc('\a', stderr);
-        std::fflush(stderr);
-    }
+    if (!beeper_.beep()) ringTerminalBell();
 }
 
 LocalTime SdlDevice::localTime() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    std::tm local;
-    localtime_r(&now.tv_sec, &local);
-    int hundredths =
-        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 + int(now.tv_usec / 10000);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, hundredths};
+    return localTimeNow();
 }
 
 void SdlDevice::writeTerminal(std::string_view utf8, bool isError) {
-    FILE* stream = isError ? stderr : stdout;
-    std::fwrite(utf8.data(), 1, utf8.size(), stream);
-    std::fflush(stream);
+    writeToTerminal(utf8, isError);
 }
 
 void SdlDevice::closeDisplay() {
@@ -338,8 +279,6 @@ void SdlDevice::closeDisplay() {
     videoStarted_ = false;
 }
 
-void SdlDevice::end(int status) {
-    closeDisplay();
-    std::fflush(stdout);
-    std::exit(status);
+std::unique_ptr<Device> makeDesktopDevice() {
+    return std::make_unique<SdlDevice>();
 }

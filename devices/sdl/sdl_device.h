@@ -3,8 +3,8 @@
 // switches to a window and back), its keyboard, the sound card for the beep, the local
 // clock and the terminal the program was started from.
 #include "display/device.h"
-#include "display/key_translation.h"
-#include "display/sdl_beep.h"
+#include "devices/sdl/key_translation.h"
+#include "devices/sdl/sdl_beep.h"
 
 #include <SDL2/SDL.h>
 
@@ -16,6 +16,7 @@ class SdlDevice : public Device {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
     SdlDevice();
+    // Gives the display back as it was found.
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
     SdlDevice& operator=(const SdlDevice&) = delete;
@@ -29,7 +30,6 @@ class SdlDevice : public Device {
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
-    [[noreturn]] void end(int status) override;
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -38,7 +38,6 @@ class SdlDevice : public Device {
     bool createWindow();
     void handleEvents(int waitMilliseconds);
     void handleEvent(const SDL_Event& event);
-    void endIfSignalled();
     void toggleFullscreen();
     bool pictureWaiting() const;
     void showIfDue();
