@@ -279,6 +279,6 @@ void SdlDevice::closeDisplay() {
     videoStarted_ = false;
 }
 
-std::unique_ptr<Device> makeDesktopDevice() {
+std::unique_ptr<Device> makeDesktopDevice(const DesktopOptions& /*options*/) {
     return std::make_unique<SdlDevice>();
 }
