@@ -184,13 +184,24 @@ extended extended::operator-() const { return fromBits(signExponent_ ^ signBit, 
 bool isnan(extended v) { return kindOf(v) == Kind::nan; }
 bool isinf(extended v) { return kindOf(v) == Kind::infinity; }
 
+namespace {
+
+// A pseudo-denormal as the x87 writes it back: the same value with exponent 1.
+extended canonical(extended v) {
+    if ((v.signExponent() & maxBiasedExponent) == 0 && (v.significand() & integerBit) != 0)
+        return extended::fromBits(v.signExponent() | 1, v.significand());
+    return v;
+}
+
+}  // namespace
+
 extended operator+(extended a, extended b) {
     Kind kindA = kindOf(a), kindB = kindOf(b);
     if (kindA == Kind::nan || kindB == Kind::nan) return nan();
     if (kindA == Kind::infinity) return kindB == Kind::infinity && signbit(a) != signbit(b) ? nan() : a;
     if (kindB == Kind::infinity) return b;
-    if (kindA == Kind::zero) return kindB == Kind::zero ? zero(signbit(a) && signbit(b)) : b;
-    if (kindB == Kind::zero) return a;
+    if (kindA == Kind::zero) return kindB == Kind::zero ? zero(signbit(a) && signbit(b)) : canonical(b);
+    if (kindB == Kind::zero) return canonical(a);
 
     Unpacked big = unpack(a), small = unpack(b);
     if (big.exponent < small.exponent || (big.exponent == small.exponent && big.significand < small.significand))

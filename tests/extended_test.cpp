@@ -49,6 +49,8 @@ TEST(Extended, AdditionRoundsOnceHalvesToEven) {
         {"+0 + -0 is +0", extended(0.0), extended(-0.0), extended(0.0)},
         {"subnormals add exactly", leastSubnormal, leastSubnormal, bits(0x0000, 2)},
         {"least normal less least subnormal", leastNormal, -leastSubnormal, bits(0x0000, allOnes >> 1)},
+        {"a pseudo-denormal comes back in its normal form", extended(0.0), bits(0x0000, integerBit | 5),
+         bits(0x0001, integerBit | 5)},
         {"subnormals carry into the normal range", bits(0x0000, allOnes >> 1), leastSubnormal, leastNormal},
         {"overflow on the half-ulp tie", largest, bits(0x7FFE - 64, integerBit), infinity},
         {"just under the overflow tie stays", largest, bits(0x7FFE - 65, allOnes), largest},
