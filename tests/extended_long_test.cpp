@@ -2,6 +2,7 @@
 // (where long double is the x87 format) and binary128 for cos and sin. ctest -L numbers-long
 #include "numbers/extended.h"
 
+#include "numbers/extended_internal.h"
 #include "tests/extended_test_support.h"
 
 #include <gtest/gtest.h>
@@ -57,10 +58,12 @@ TEST(ExtendedLongRun, CosineAndSineAgainstBinary128) {
         if (roundBinary128(cosq(toBinary128(x)), expected)) {
             ++decided;
             ASSERT_TRUE(sameValue(cos(x), expected)) << "cos " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideCos(x), expected)) << "wide cos " << describe(x);
         }
         if (roundBinary128(sinq(toBinary128(x)), expected)) {
             ++decided;
             ASSERT_TRUE(sameValue(sin(x), expected)) << "sin " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideSin(x), expected)) << "wide sin " << describe(x);
         }
     }
     EXPECT_GT(decided, 1999000);  // binary128 leaves only a rare case undecided
