@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -105,6 +106,15 @@ std::uint64_t roundToBinary(int exponent, std::uint64_t significand, int precisi
     return (field << (precision - 1)) + kept;
 }
 
+// std::bit_cast, which emscripten's libc++ lacks.
+template <class To, class From>
+To copyBits(From from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
+
 template <class Float, class Bits>
 Float toBinary(extended v) {
     constexpr int precision = std::numeric_limits<Float>::digits;
@@ -115,9 +125,9 @@ Float toBinary(extended v) {
     const Bits sign = static_cast<Bits>(isNegative(v) ? Bits{1} << (width - 1) : 0);
     switch (kindOf(v)) {
     case Kind::zero:
-        return std::bit_cast<Float>(sign);
+        return copyBits<Float>(sign);
     case Kind::infinity:
-        return std::bit_cast<Float>(static_cast<Bits>(sign | infinityBits));
+        return copyBits<Float>(static_cast<Bits>(sign | infinityBits));
     case Kind::nan:
         return std::numeric_limits<Float>::quiet_NaN();
     case Kind::finite:
@@ -129,7 +139,7 @@ Float toBinary(extended v) {
         std::uint64_t rounded = roundToBinary(u.exponent, u.significand, precision, minExponent);
         if (rounded < infinityBits) magnitude = static_cast<Bits>(rounded);
     }
-    return std::bit_cast<Float>(static_cast<Bits>(sign | magnitude));
+    return copyBits<Float>(static_cast<Bits>(sign | magnitude));
 }
 
 template <class Float, class Bits>
@@ -138,7 +148,7 @@ extended fromBinary(Float v) {
     constexpr int width = sizeof(Bits) * 8;
     constexpr int exponentMask = (1 << (width - precision)) - 1;
     constexpr int bias = std::numeric_limits<Float>::max_exponent - 1;
-    const Bits bits = std::bit_cast<Bits>(v);
+    const Bits bits = copyBits<Bits>(v);
     const bool negative = (bits >> (width - 1)) != 0;
     const int field = static_cast<int>(bits >> (precision - 1)) & exponentMask;
     const std::uint64_t fraction = bits & ((Bits{1} << (precision - 1)) - 1);
@@ -184,13 +194,24 @@ extended extended::operator-() const { return fromBits(signExponent_ ^ signBit, 
 bool isnan(extended v) { return kindOf(v) == Kind::nan; }
 bool isinf(extended v) { return kindOf(v) == Kind::infinity; }
 
+namespace {
+
+// A pseudo-denormal as the x87 writes it back: the same value with exponent 1.
+extended canonical(extended v) {
+    if ((v.signExponent() & maxBiasedExponent) == 0 && (v.significand() & integerBit) != 0)
+        return extended::fromBits(v.signExponent() | 1, v.significand());
+    return v;
+}
+
+}  // namespace
+
 extended operator+(extended a, extended b) {
     Kind kindA = kindOf(a), kindB = kindOf(b);
     if (kindA == Kind::nan || kindB == Kind::nan) return nan();
     if (kindA == Kind::infinity) return kindB == Kind::infinity && signbit(a) != signbit(b) ? nan() : a;
     if (kindB == Kind::infinity) return b;
-    if (kindA == Kind::zero) return kindB == Kind::zero ? zero(signbit(a) && signbit(b)) : b;
-    if (kindB == Kind::zero) return a;
+    if (kindA == Kind::zero) return kindB == Kind::zero ? zero(signbit(a) && signbit(b)) : canonical(b);
+    if (kindB == Kind::zero) return canonical(a);
 
     Unpacked big = unpack(a), small = unpack(b);
     if (big.exponent < small.exponent || (big.exponent == small.exponent && big.significand < small.significand))

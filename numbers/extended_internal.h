@@ -120,4 +120,10 @@ extended zero(bool negative);
 // shiftRightJam). A zero m gives a zero of the given sign.
 extended roundToExtended(bool negative, int exponent, U128 m);
 
+// cos and sin of a finite nonzero |x| <= 1 from the wider (256-bit) series alone, NaN if
+// its error interval straddles a rounding boundary: lets the tests check the path that
+// the 128-bit series hands over to only for the rarest arguments.
+extended wideCos(extended x);
+extended wideSin(extended x);
+
 }  // namespace extended_detail

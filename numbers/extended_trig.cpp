@@ -15,8 +15,8 @@
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
 // lies between them. cos x and sin x of a nonzero extended x are never a rounding midpoint
 // (they are transcendental), so the wider retry decides all but arguments closer to one
-// than about 2^-240 relative, which are not expected to exist; if one did, the program stops loudly
-// rather than draw a wrong point.
+// than about 2^-240 relative, which are not expected to exist; if one did, the program
+// stops loudly rather than draw a wrong point.
 #include "numbers/extended.h"
 
 #include "numbers/extended_internal.h"
@@ -92,6 +92,20 @@ Fixed<N> operator*(const Fixed<N>& a, const Fixed<N>& b) {
     }
     Fixed<N> result;
     for (int i = 0; i < N; ++i) result.limb[i] = (product[N - 1 + i] >> 63) | (product[N + i] << 1);
+    return result;
+}
+
+// The same for two limbs, written out: the first pass runs in this one.
+template <>
+Fixed<2> operator*(const Fixed<2>& a, const Fixed<2>& b) {
+    U128 lowLow = mul64(a.limb[0], b.limb[0]), lowHigh = mul64(a.limb[0], b.limb[1]);
+    U128 highLow = mul64(a.limb[1], b.limb[0]), highHigh = mul64(a.limb[1], b.limb[1]);
+    // Limbs 1 to 3 of the product: the middle sums carry into the top.
+    U128 middle = U128{0, lowLow.hi} + U128{0, lowHigh.lo} + U128{0, highLow.lo};
+    U128 top = highHigh + U128{0, lowHigh.hi} + U128{0, highLow.hi} + U128{0, middle.hi};
+    Fixed<2> result;
+    result.limb[0] = (middle.lo >> 63) | (top.lo << 1);
+    result.limb[1] = (top.lo >> 63) | (top.hi << 1);
     return result;
 }
 
@@ -252,6 +266,17 @@ extended correctlyRounded(const Unpacked& x, const char* name) {
 bool inRange(const Unpacked& x) { return x.exponent < 0 || (x.exponent == 0 && x.significand == integerBit); }
 
 }  // namespace
+
+extended wideCos(extended x) {
+    Bounds b = cosineBounds<4>(unpack(x));
+    return sameBits(b.low, b.high) ? b.low : nan();
+}
+
+extended wideSin(extended x) {
+    Bounds b = sineBounds<4>(unpack(x));
+    return sameBits(b.low, b.high) ? b.low : nan();
+}
+
 }  // namespace extended_detail
 
 using namespace extended_detail;

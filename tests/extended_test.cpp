@@ -1,5 +1,6 @@
 #include "numbers/extended.h"
 
+#include "numbers/extended_internal.h"
 #include "tests/extended_test_support.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ TEST(Extended, AdditionRoundsOnceHalvesToEven) {
         {"+0 + -0 is +0", extended(0.0), extended(-0.0), extended(0.0)},
         {"subnormals add exactly", leastSubnormal, leastSubnormal, bits(0x0000, 2)},
         {"least normal less least subnormal", leastNormal, -leastSubnormal, bits(0x0000, allOnes >> 1)},
+        {"a pseudo-denormal comes back in its normal form", extended(0.0), bits(0x0000, integerBit | 5),
+         bits(0x0001, integerBit | 5)},
         {"subnormals carry into the normal range", bits(0x0000, allOnes >> 1), leastSubnormal, leastNormal},
         {"overflow on the half-ulp tie", largest, bits(0x7FFE - 64, integerBit), infinity},
         {"just under the overflow tie stays", largest, bits(0x7FFE - 65, allOnes), largest},
@@ -300,6 +303,11 @@ TEST(Extended, CosineAndSineAreCorrectlyRounded) {
     for (const Case& c : cases) {
         EXPECT_TRUE(sameValue(cos(c.value), c.cosine)) << "cos of " << c.what;
         EXPECT_TRUE(sameValue(sin(c.value), c.sine)) << "sin of " << c.what;
+        if (c.value != extended(0.0)) {
+            // The 256-bit series, which the 128-bit one hands the closest calls to.
+            EXPECT_TRUE(sameValue(extended_detail::wideCos(c.value), c.cosine)) << "wide cos of " << c.what;
+            EXPECT_TRUE(sameValue(extended_detail::wideSin(c.value), c.sine)) << "wide sin of " << c.what;
+        }
     }
     for (extended v : {infinity, -infinity, quietNaN}) {
         EXPECT_TRUE(isnan(cos(v)));
@@ -349,9 +357,11 @@ TEST(ExtendedAgainstBinary128, RandomCosineAndSine) {
         extended expected;
         if (roundBinary128(cosq(toBinary128(x)), expected)) {
             ASSERT_TRUE(sameValue(cos(x), expected)) << "cos " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideCos(x), expected)) << "wide cos " << describe(x);
         }
         if (roundBinary128(sinq(toBinary128(x)), expected)) {
             ASSERT_TRUE(sameValue(sin(x), expected)) << "sin " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideSin(x), expected)) << "wide sin " << describe(x);
         }
     }
 }
