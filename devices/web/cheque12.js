@@ -60,7 +60,7 @@ var cheque12Page = (function () {
 
   // The largest whole scale of device pixels that fits the stage, centred by its layout.
   function fitCanvas() {
-    const stage = element('stage');
+    const stage = element('stage'), canvas = element('screen');
     if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
     const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / kWidth,
@@ -157,13 +157,16 @@ var cheque12Page = (function () {
   window.addEventListener('pointerdown', startSound);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
-  window.addEventListener('DOMContentLoaded', () => {
+  function pageReady() {
     fitCanvas();
     const button = element('fullscreen');
     if (button) button.addEventListener('click', () => { toggleFullscreen(); button.blur(); });
     const restart = element('restart');
     if (restart) restart.addEventListener('click', () => location.reload());
-  });
+  }
+  // The script loads asynchronously: the page may or may not be parsed by now.
+  if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', pageReady);
+  else pageReady();
 
   Module.print = text => console.log(text);
   Module.printErr = text => console.error(text);

@@ -1,0 +1,231 @@
+// Shared by the browser tests: serves the web build on 127.0.0.1, starts headless
+// Chromium with a private profile, opens the page with its clock fixed to a chosen moment
+// and its time zone chosen, and reads the canvas. Also the native snapshot tool's picture
+// of the same run, as the page would show it.
+'use strict';
+const assert = require('node:assert/strict');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const http = require('node:http');
+const os = require('node:os');
+const path = require('node:path');
+
+const SKIP = 77; // ctest's SKIP_RETURN_CODE
+const CHROMIUM = '/usr/bin/chromium';
+const WIDTH = 640, HEIGHT = 480;
+// The cheque area the pattern is drawn in; everything outside it is there before the
+// pattern's first pass.
+const CHEQUE_AREA = { left: 28, top: 186, right: 611, bottom: 398 };
+
+function skip(why) {
+  console.log('SKIP: ' + why);
+  process.exit(SKIP);
+}
+
+let puppeteer;
+try {
+  puppeteer = require('puppeteer-core');
+} catch (e) {
+  skip('puppeteer-core is not installed (npm ci in tests/web)');
+}
+if (!fs.existsSync(CHROMIUM)) skip(CHROMIUM + ' is missing (Debian package chromium)');
+
+// The page, its script and its wasm from `dir`, on a free port.
+function serve(dir) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+                              'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Headless Chromium with an empty profile and home of its own, which it leaves behind.
+async function startBrowser() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-web.'));
+  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync',
+                '--user-data-dir=' + path.join(home, 'profile')];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM, headless: true, args, env: { ...process.env, HOME: home },
+    defaultViewport: { width: 1400, height: 1000 },
+  });
+  return { browser, close: async () => { await browser.close(); fs.rmSync(home, { recursive: true, force: true }); } };
+}
+
+// Before the page's own script: a clock that always says `instant`, and a record of what
+// the page does with sound and with the keys it is given.
+function instrumentPage(instant) {
+  const RealDate = Date;
+  class FixedDate extends RealDate {
+    constructor(...args) {
+      if (args.length === 0) super(instant); else super(...args);
+    }
+    static now() { return instant; }
+  }
+  window.Date = FixedDate;
+
+  const record = window.cheque12Record = { contexts: [], tones: [], keys: [] };
+  const RealContext = window.AudioContext;
+  window.AudioContext = class extends RealContext {
+    constructor(...args) {
+      super(...args);
+      record.contexts.push(this);
+    }
+    createOscillator() {
+      const oscillator = super.createOscillator();
+      const start = oscillator.start.bind(oscillator);
+      oscillator.start = (...args) => {
+        record.tones.push({ hertz: oscillator.frequency.value, at: this.currentTime });
+        return start(...args);
+      };
+      return oscillator;
+    }
+  };
+  // Looked at once the event is through, when the page has or has not prevented it.
+  window.addEventListener('keydown', event => {
+    setTimeout(() => record.keys.push({ key: event.key, prevented: event.defaultPrevented }), 0);
+  });
+}
+
+// Opens the page with the clock at `instant` (milliseconds since 1970, UTC) as seen in
+// time zone `zone`.
+async function openPage(browser, url, instant, zone) {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', error => errors.push(String(error)));
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setTimezoneOverride', { timezoneId: zone });
+  await page.evaluateOnNewDocument(instrumentPage, instant);
+  await page.goto(url, { waitUntil: 'load' });
+  return { page, session, errors };
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.querySelector('canvas');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return btoa(text);
+  });
+  return Buffer.from(base64, 'base64');
+}
+
+// The native snapshot tool's picture for these options, in the page's colours: RGBA,
+// each 6-bit level as level * 255 / 63.
+function nativePicture(snapshotTool, options) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-native.'));
+  const file = path.join(dir, 'screen.raw');
+  childProcess.execFileSync(snapshotTool, [...options, file]);
+  const raw = fs.readFileSync(file);
+  fs.rmSync(dir, { recursive: true, force: true });
+  assert.equal(raw.length, 48 + WIDTH * HEIGHT, 'the raw file has its palette and every pixel');
+  const rgba = Buffer.alloc(WIDTH * HEIGHT * 4);
+  for (let i = 0; i < WIDTH * HEIGHT; ++i) {
+    const attribute = raw[48 + i];
+    for (let c = 0; c < 3; ++c) rgba[4 * i + c] = Math.floor(raw[3 * attribute + c] * 255 / 63);
+    rgba[4 * i + 3] = 255;
+  }
+  return rgba;
+}
+
+// Pixels that differ, counted, with the first one's place; `where(x, y)` picks which count.
+function differences(actual, expected, where = () => true) {
+  let count = 0, first = null;
+  for (let y = 0; y < HEIGHT; ++y) {
+    for (let x = 0; x < WIDTH; ++x) {
+      if (!where(x, y)) continue;
+      const i = 4 * (y * WIDTH + x);
+      if (actual.readUInt32BE(i) !== expected.readUInt32BE(i)) {
+        if (!first) first = { x, y };
+        ++count;
+      }
+    }
+  }
+  return { count, first };
+}
+
+function outsideChequeArea(x, y) {
+  const a = CHEQUE_AREA;
+  return x < a.left || x > a.right || y < a.top || y > a.bottom;
+}
+
+const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
+
+// Waits until `test()` is true; false after `seconds`.
+async function waitFor(test, seconds) {
+  const deadline = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await test()) return true;
+    if (Date.now() > deadline) return false;
+    await sleep(100);
+  }
+}
+
+// Waits until the canvas shows `expected` exactly, and fails with how far it is if it
+// does not within `seconds`.
+async function expectCanvas(page, expected, what, seconds = 60) {
+  let last = null;
+  const same = await waitFor(async () => {
+    last = differences(await canvasPixels(page), expected);
+    return last.count === 0;
+  }, seconds);
+  assert.ok(same, `${what}: ${last.count} pixels differ from the native picture, the first at ` +
+                  `(${last.first && last.first.x}, ${last.first && last.first.y})`);
+}
+
+// The number of tones the page has started.
+const tones = page => page.evaluate(() => window.cheque12Record.tones.length);
+
+// Runs the named cases in order, each an async function; a failure is reported and the
+// rest still run where they can. Ends the process with the result.
+async function runCases(cases, context) {
+  let failed = 0;
+  for (const [name, run] of cases) {
+    try {
+      await run(context);
+      console.log('ok: ' + name);
+    } catch (error) {
+      ++failed;
+      console.log('FAIL: ' + name + '\n    ' + String(error && error.stack || error).replace(/\n/g, '\n    '));
+    }
+  }
+  return failed;
+}
+
+// The common frame of a test: server, browser and the arguments WEB_DIR SNAPSHOT_TOOL.
+// `body` gets them and returns the number of failed cases.
+async function main(body) {
+  const [webDir, snapshotTool] = process.argv.slice(2);
+  if (!webDir || !snapshotTool) {
+    console.error('usage: node TEST.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL');
+    process.exit(2);
+  }
+  if (!fs.existsSync(path.join(webDir, 'index.html'))) skip(webDir + '/index.html is not built');
+  const server = await serve(path.resolve(webDir));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const { browser, close } = await startBrowser();
+  let failed = 1;
+  try {
+    failed = await body({ browser, url, snapshotTool });
+  } finally {
+    await close();
+    server.close();
+  }
+  process.exit(failed ? 1 : 0);
+}
+
+module.exports = {
+  WIDTH, HEIGHT, CHEQUE_AREA, canvasPixels, nativePicture, differences, outsideChequeArea,
+  openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
+};

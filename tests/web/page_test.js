@@ -1,0 +1,83 @@
+// The browser version's main paths, in headless Chromium with the clock fixed at 12:34:56.78
+// on 24 December 2026 in New York: the start-up frame and texts, the first pattern drawn
+// as the native program draws it, Return, the contact screen, and Esc.
+//   node page_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const h = require('./harness');
+
+const INSTANT = Date.UTC(2026, 11, 24, 17, 34, 56, 780); // 12:34:56.78 in New York
+const NATIVE = ['--date', '2026-12-24', '--time', '12:34:56.78'];
+
+h.main(async ({ browser, url, snapshotTool }) => {
+  const native = options => h.nativePicture(snapshotTool, [...NATIVE, ...options]);
+  const { page, errors } = await h.openPage(browser, url, INSTANT, 'America/New_York');
+  const text = selector => page.$eval(selector, e => (e.hidden ? null : e.textContent.trim()));
+
+  const failed = await h.runCases([
+    ['one 640 x 480 canvas at the largest whole scale that fits, centred, pixelated', async () => {
+      const layout = await page.evaluate(() => {
+        const canvases = document.querySelectorAll('canvas');
+        const c = canvases[0], box = c.getBoundingClientRect(), stage = c.parentElement.getBoundingClientRect();
+        return { count: canvases.length, width: c.width, height: c.height, box: box.toJSON(),
+                 stage: stage.toJSON(), rendering: getComputedStyle(c).imageRendering,
+                 ratio: devicePixelRatio };
+      });
+      assert.equal(layout.count, 1);
+      assert.deepEqual([layout.width, layout.height], [640, 480]);
+      assert.equal(layout.rendering, 'pixelated');
+      const scale = Math.floor(Math.min(layout.stage.width / 640, layout.stage.height / 480));
+      assert.ok(scale >= 1);
+      assert.deepEqual([layout.box.width, layout.box.height], [640 * scale, 480 * scale]);
+      assert.equal(layout.box.left - layout.stage.left, (layout.stage.width - layout.box.width) / 2);
+      assert.equal(layout.box.top - layout.stage.top, (layout.stage.height - layout.box.height) / 2);
+    }],
+    ['the page says sound waits for a key or click, and what the keys do', async () => {
+      assert.match(await text('#sound-note'), /first key press or click/);
+      assert.match(await page.$eval('#bar', e => e.textContent), /Esc ends/);
+      assert.equal(await page.title(), 'cheque12');
+    }],
+    ['the first frame has the start-up frame, texts and cheque face as drawn natively', async () => {
+      assert.ok(await h.waitFor(() => page.evaluate(() => cheque12Page.firstFrameAt !== null), 30),
+                'no frame shown');
+      const first = await h.canvasPixels(page);
+      const outside = h.differences(first, native([]), h.outsideChequeArea);
+      assert.equal(outside.count, 0, `outside the cheque area, first at ${JSON.stringify(outside.first)}`);
+      assert.equal(await text('#status'), null, 'the loading note is gone');
+    }],
+    ['the first pattern equals the native snapshot pixel for pixel', async () => {
+      await h.expectCanvas(page, native([]), 'first pattern');
+    }],
+    ['Return draws the next cheque and its pattern', async () => {
+      await page.keyboard.press('Enter');
+      await h.expectCanvas(page, native(['--pattern', '2']), 'second pattern');
+    }],
+    ['Space shows the contact screen; another key brings a new cheque', async () => {
+      await page.keyboard.press('Space');
+      await h.expectCanvas(page, native(['--pattern', '2', '--contact']), 'contact screen', 20);
+      await page.keyboard.press('x');
+      await h.expectCanvas(page, native(['--pattern', '3', '--keys', 'Return,Space,x']), 'third pattern');
+    }],
+    ['Esc ends: the page says so, offers a new start and leaves the keys to the browser', async () => {
+      assert.equal(await text('#ended'), null, 'not ended before Esc');
+      await page.keyboard.press('Escape');
+      assert.ok(await h.waitFor(async () => (await text('#ended')) !== null, 10), 'no end shown');
+      assert.match(await text('#ended-text'), /The program has ended\./);
+      assert.equal(await text('#restart'), 'Start again');
+      await page.keyboard.press('ArrowDown');
+      await h.sleep(200);
+      const keys = await page.evaluate(() => window.cheque12Record.keys);
+      assert.deepEqual(keys.at(-1), { key: 'ArrowDown', prevented: false });
+      if (process.env.CHEQUE12_WEB_SCREENSHOT) await page.screenshot({ path: process.env.CHEQUE12_WEB_SCREENSHOT });
+    }],
+    ['Start again reloads the page and the program starts over', async () => {
+      await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#restart')]);
+      await h.expectCanvas(page, native([]), 'first pattern after the new start');
+    }],
+    ['no script errors on the page', async () => {
+      assert.deepEqual(errors, []);
+    }],
+  ]);
+  return failed;
+});
