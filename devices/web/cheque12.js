@@ -44,7 +44,7 @@ var cheque12Page = (function () {
   let frameRequested = false;
   let keys = [];
   let keyWaiter = null; // resolves the program's rest when a key comes
-  let takingKeys = false;
+  let takingKeys = false; // from the program's start to its end
   let audio = null;
   let beepEnds = 0;
   let firstFrameAt = null;
@@ -171,6 +171,7 @@ var cheque12Page = (function () {
   Module.print = text => console.log(text);
   Module.printErr = text => console.error(text);
   Module.onAbort = what => failed('The program stopped unexpectedly: ' + what);
+  Module.onRuntimeInitialized = () => { takingKeys = true; };
 
   return {
     keyText: keyText,
@@ -185,7 +186,6 @@ var cheque12Page = (function () {
       image = context.createImageData(kWidth, kHeight);
       imageWords = new Uint32Array(image.data.buffer);
       fitCanvas();
-      takingKeys = true;
       return true;
     },
 

@@ -78,6 +78,20 @@ h.main(async ({ browser, url, snapshotTool }) => {
     ['no script errors on the page', async () => {
       assert.deepEqual(errors, []);
     }],
+    ['a failure is reported on the page, waits for a key and ends the program', async () => {
+      const failing = await browser.newPage();
+      await failing.evaluateOnNewDocument(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+      await failing.goto(url, { waitUntil: 'load' });
+      const shown = selector => failing.$eval(selector, e => (e.hidden ? null : e.textContent.trim()));
+      assert.ok(await h.waitFor(async () => (await shown('#failure')) !== null, 30), 'no failure shown');
+      assert.equal(await shown('#failure'), 'Illegal function call\nHit any key to return to system');
+      await h.sleep(300);
+      assert.equal(await shown('#ended'), null, 'it waits for the key');
+      await failing.keyboard.press('q');
+      assert.ok(await h.waitFor(async () => (await shown('#ended')) !== null, 10), 'no end after the key');
+      assert.match(await shown('#ended-text'), /ended after a failure \(exit status 1\)/);
+      await failing.close();
+    }],
   ]);
   return failed;
 });
