@@ -17,7 +17,12 @@ const WIDTH = 640, HEIGHT = 480;
 // pattern's first pass.
 const CHEQUE_AREA = { left: 28, top: 186, right: 611, bottom: 398 };
 
+// On CI a missing tool is a broken set-up, not a reason to skip.
 function skip(why) {
+  if (process.env.CI) {
+    console.log('FAIL: ' + why);
+    process.exit(1);
+  }
   console.log('SKIP: ' + why);
   process.exit(SKIP);
 }

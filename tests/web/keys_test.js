@@ -60,6 +60,9 @@ h.main(async ({ browser, url, snapshotTool }) => {
 
   return h.runCases([
     ['the page turns each keydown into the program\'s key text', async () => {
+      // The characters go through the program's own table: once it runs.
+      assert.ok(await h.waitFor(() => page.evaluate(() => cheque12Page.firstFrameAt !== null), 30),
+                'no frame shown');
       const results = await page.evaluate(cases => cases.map(([fields]) => {
         const event = { ctrlKey: false, altKey: false, metaKey: false, shiftKey: false, isComposing: false,
                         ...fields, getModifierState: name => name === 'AltGraph' && !!fields.altGraph };
@@ -69,8 +72,6 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
     ['keys typed while drawing are taken one per wait; F1 is one key', async () => {
       await page.mouse.click(5, 5); // lets sound start, so that every beep can be counted
-      assert.ok(await h.waitFor(() => page.evaluate(() => cheque12Page.firstFrameAt !== null), 30),
-                'no frame shown');
       await page.keyboard.press('Enter');
       await page.keyboard.press('F1');
       await h.expectCanvas(page, native(['--pattern', '3']), 'third pattern');
