@@ -57,6 +57,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
   const native = options => h.nativePicture(snapshotTool, [...NATIVE, ...options]);
   const { page, errors } = await h.openPage(browser, url, INSTANT, 'Europe/London');
   const settle = () => h.sleep(4000); // longer than a pattern takes
+  await page.mouse.click(5, 5); // lets sound start, so that every beep can be counted
 
   return h.runCases([
     ['the page turns each keydown into the program\'s key text', async () => {
@@ -71,7 +72,6 @@ h.main(async ({ browser, url, snapshotTool }) => {
       TRANSLATIONS.forEach(([fields, expected], i) => assert.deepEqual(results[i], expected, JSON.stringify(fields)));
     }],
     ['keys typed while drawing are taken one per wait; F1 is one key', async () => {
-      await page.mouse.click(5, 5); // lets sound start, so that every beep can be counted
       await page.keyboard.press('Enter');
       await page.keyboard.press('F1');
       await h.expectCanvas(page, native(['--pattern', '3']), 'third pattern');
