@@ -7,6 +7,8 @@ PROGRAM_PACKAGES=(libsdl2-dev unifont)
 TOOL_PACKAGES=(libpng-dev)
 E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
+WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
+WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
 # ensure_packages PKG...: installs those that dpkg does not know as installed.
 ensure_packages() {
@@ -33,4 +35,16 @@ build() {
     shift
     cmake -S "$ROOT" -B "$ROOT/$dir" -DCHEQUE12_WERROR=ON "$@" >/dev/null
     cmake --build "$ROOT/$dir" -j"$(nproc)"
+}
+
+# ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as
+# tests/web/package-lock.json pins it.
+ensure_web_test_tools() {
+    ensure_packages "${WEB_TEST_PACKAGES[@]}"
+    command -v npm >/dev/null || ensure_packages npm
+    local dir=$ROOT/tests/web
+    if [ ! -d "$dir/node_modules/puppeteer-core" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
+        # The browser is Debian's: puppeteer-core downloads none.
+        (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
 }

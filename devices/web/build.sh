@@ -13,6 +13,8 @@ fi
 # Debian's Emscripten finds its node modules here, and works offline with its own cache.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 unset EM_CACHE
+mkdir -p "$BUILD"
+LOG=$BUILD/build.log
 emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCHEQUE12_WERROR=ON >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
+    -DCHEQUE12_WERROR=ON >"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
+cmake --build "$BUILD" -j"$(nproc)" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }

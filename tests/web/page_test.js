@@ -48,6 +48,32 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
     ['the first pattern equals the native snapshot pixel for pixel', async () => {
       await h.expectCanvas(page, native([]), 'first pattern');
+      if (process.env.CHEQUE12_WEB_SCREENSHOT) await page.screenshot({ path: process.env.CHEQUE12_WEB_SCREENSHOT });
+    }],
+    ['Alt+Enter and the button switch to full screen, Alt+Enter back; the picture keeps its scale rule', async () => {
+      const state = () => page.evaluate(() => ({
+        full: document.fullscreenElement ? document.fullscreenElement.id : null,
+        width: document.querySelector('canvas').getBoundingClientRect().width,
+        stage: document.getElementById('stage').getBoundingClientRect().toJSON(),
+      }));
+      const scaleFits = s => s.width === 640 * Math.floor(Math.min(s.stage.width / 640, s.stage.height / 480));
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      assert.ok(await h.waitFor(async () => (await state()).full === 'stage', 5), 'Alt+Enter: no full screen');
+      assert.ok(await h.waitFor(async () => scaleFits(await state()), 5), JSON.stringify(await state()));
+      await page.keyboard.down('Alt');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      assert.ok(await h.waitFor(async () => (await state()).full === null, 5), 'Alt+Enter: still full screen');
+      await page.click('#fullscreen');
+      assert.ok(await h.waitFor(async () => (await state()).full === 'stage', 5), 'button: no full screen');
+      await page.keyboard.down('Alt'); // the button is off screen now, outside the stage
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Alt');
+      assert.ok(await h.waitFor(async () => (await state()).full === null, 5), 'still full screen');
+      assert.ok(await h.waitFor(async () => scaleFits(await state()), 5), JSON.stringify(await state()));
+      await h.expectCanvas(page, native([]), 'Alt+Enter is no key for the program: still the first pattern', 1);
     }],
     ['Return draws the next cheque and its pattern', async () => {
       await page.keyboard.press('Enter');
@@ -69,7 +95,6 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await h.sleep(200);
       const keys = await page.evaluate(() => window.cheque12Record.keys);
       assert.deepEqual(keys.at(-1), { key: 'ArrowDown', prevented: false });
-      if (process.env.CHEQUE12_WEB_SCREENSHOT) await page.screenshot({ path: process.env.CHEQUE12_WEB_SCREENSHOT });
     }],
     ['Start again reloads the page and the program starts over', async () => {
       await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#restart')]);
