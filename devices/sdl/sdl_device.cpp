@@ -3,9 +3,12 @@
 #include "devices/posix/signals.h"
 #include "devices/sdl/desktop.h"
 #include "devices/posix/terminal.h"
+#include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -234,7 +237,26 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     default:
         break;
     }
-    if (keyboard_.read(event) == KeyboardReader::Command::toggleFullscreen) toggleFullscreen();
+    switch (keyboard_.read(event)) {
+    case KeyboardReader::Command::toggleFullscreen:
+        toggleFullscreen();
+        break;
+    case KeyboardReader::Command::savePicture:
+        savePicture();
+        break;
+    case KeyboardReader::Command::none:
+        break;
+    }
+}
+
+// Whatever happens to the file, the program goes on.
+void SdlDevice::savePicture() {
+    if (!pixels_) return; // nothing drawn yet
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, local) + "\n";
+    std::fputs(line.c_str(), stderr);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.

@@ -41,6 +41,7 @@ class SdlDevice : public Device {
     void handleEvents(int waitMilliseconds);
     void handleEvent(const SDL_Event& event);
     void toggleFullscreen();
+    void savePicture();
     bool pictureWaiting() const;
     void showIfDue();
     void upload();
