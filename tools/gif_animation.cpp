@@ -47,7 +47,6 @@ std::uint8_t eightBit(std::uint8_t level) {
 
 struct GifWriter {
     GifFileType* gif;
-    bool ok = true;
 
     bool putDelay(int centiseconds, int transparent) {
         GraphicsControlBlock control{};
