@@ -1,14 +1,34 @@
 // cheque12: makes up cheques and draws each one's Vireth pattern over it.
+#include "app/command_line.h"
 #include "app/main_cycle.h"
 #include "app/start_up.h"
+#include "app/version.h"
 #include "devices/posix/signals.h"
 #include "devices/sdl/desktop.h"
 #include "display/screen.h"
 #include "pattern/pattern_params.h"
 
-int main() {
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    CommandLine command = parseCommandLine(arguments);
+    switch (command.action) {
+    case CommandLine::Action::help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case CommandLine::Action::version:
+        std::printf("cheque12 %s\n", kVersion);
+        return 0;
+    case CommandLine::Action::mistake:
+        std::fprintf(stderr, "cheque12: %s\n%s", command.mistake.c_str(), kUsage);
+        return 2;
+    case CommandLine::Action::run:
+        break;
+    }
     try {
-        auto device = makeDesktopDevice();
+        auto device = makeDesktopDevice(command.options);
         Screen screen(*device);
         PatternParams params;
         PatternState state; // x = 0

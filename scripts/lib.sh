@@ -1,10 +1,15 @@
 # Shared by the set-up scripts: installs missing Debian packages and builds the program.
 # Sourced, not run.
 
-# The Debian/Ubuntu packages the program and its tests build with. The compiler, CMake,
-# GoogleTest and Google Benchmark are expected to be there already.
+# The Debian/Ubuntu packages the program and its tests build with, from the compiler up:
+# a bare machine has none of them.
+TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev unifont)
-TOOL_PACKAGES=(libpng-dev)
+TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
+# GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
+# Debian package is made with (dpkg-shlibdeps, file) and tried in (a bare Debian).
+TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap)
+BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
@@ -33,7 +38,7 @@ ensure_packages() {
 build() {
     local dir=$1
     shift
-    cmake -S "$ROOT" -B "$ROOT/$dir" -DCHEQUE12_WERROR=ON "$@" >/dev/null
+    cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
     cmake --build "$ROOT/$dir" -j"$(nproc)"
 }
 

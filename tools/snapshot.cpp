@@ -4,10 +4,15 @@
 #include "app/start_up.h"
 #include "display/key_codes.h"
 #include "devices/headless/headless_device.h"
+#include "tools/frame_recorder.h"
 #include "display/screen.h"
 #include "tools/raw_image.h"
 #ifdef CHEQUE12_WITH_PNG
-#include "tools/png_image.h"
+#include "devices/png/png_image.h"
+#include "tools/pattern_icon.h"
+#endif
+#ifdef CHEQUE12_WITH_GIF
+#include "tools/gif_animation.h"
 #endif
 
 #include <cstdio>
@@ -22,7 +27,7 @@ namespace {
 
 const char* const kUsage =
     "usage: cheque12-snapshot [--date YYYY-MM-DD] [--time HH:MM:SS.CC] [--keys K,K,...]\n"
-    "                         [--pattern N] [--contact] OUTPUT\n"
+    "                         [--pattern N] [--contact | --icon SIZE | --gif] OUTPUT\n"
     "  Writes the screen after the N-th pattern (default 1), or, with --contact, after\n"
     "  Space has brought up the contact screen following it. --keys are typed ahead, one\n"
     "  taken after each pattern (default: Return as often as needed). A key is a single\n"
@@ -30,9 +35,17 @@ const char* const kUsage =
     "  PgDn Insert Delete F1-F12.\n"
     "  OUTPUT ending in .raw gets the raw screen: the 16 palette entries as red, green and\n"
     "  blue levels 0-63 (48 bytes), then the 640 x 480 attributes, row by row; any other\n"
-    "  name gets a PNG.\n";
+    "  name gets a PNG. --icon SIZE writes instead the program's SIZE x SIZE icon, the\n"
+    "  pattern alone on a transparent ground. --gif writes an animated GIF of the N-th\n"
+    "  pattern growing, held at the end, looping.\n";
 
 struct TakeSnapshot {};
+
+// The animation: the pattern grows as fast as the program draws it (300 passes a second),
+// at 12.5 frames a second, then the finished pattern shows for three seconds.
+constexpr int kPassesPerGifFrame = 24;
+constexpr int kGifFrameCentiseconds = 8;
+constexpr int kGifPauseCentiseconds = 300;
 
 std::optional<std::string> keyNamed(const std::string& name) {
     static const std::map<std::string, std::string> named = {
@@ -61,9 +74,12 @@ bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-bool writeScreen(const std::string& path, const Screen& screen) {
-    if (endsWith(path, ".raw")) return writeScreenRaw(path, screen.pixels(), screen.palette());
+// iconSize 0: the whole screen.
+bool writeScreen(const std::string& path, const Screen& screen, int iconSize) {
+    if (endsWith(path, ".raw") && iconSize == 0) return writeScreenRaw(path, screen.pixels(), screen.palette());
 #ifdef CHEQUE12_WITH_PNG
+    if (iconSize > 0)
+        return writeRgbaPng(path, iconSize, iconSize, patternIcon(screen.pixels(), screen.palette(), iconSize));
     return writeScreenPng(path, screen.pixels(), screen.palette());
 #else
     fail("this build writes only .raw files (it was built without libpng)");
@@ -73,9 +89,9 @@ bool writeScreen(const std::string& path, const Screen& screen) {
 } // namespace
 
 int main(int argc, char** argv) {
-    HeadlessDevice device;
-    int pattern = 1;
-    bool contact = false, keysGiven = false;
+    FrameRecorder device;
+    int pattern = 1, iconSize = 0;
+    bool contact = false, keysGiven = false, gif = false;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -106,6 +122,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--pattern") {
             pattern = std::atoi(value().c_str());
             if (pattern < 1) fail("--pattern wants a number from 1");
+        } else if (arg == "--icon") {
+            iconSize = std::atoi(value().c_str());
+            if (iconSize < 1 || iconSize > 1024) fail("--icon wants a size from 1 to 1024");
+        } else if (arg == "--gif") {
+#ifndef CHEQUE12_WITH_GIF
+            fail("this build cannot write GIF files (it was built without giflib)");
+#endif
+            gif = true;
         } else if (arg == "--contact") {
             contact = true;
         } else if (arg.rfind("--", 0) == 0 || !output.empty()) {
@@ -115,6 +139,9 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) fail("no output file given");
+    if (contact + (iconSize > 0) + gif > 1) fail("--contact, --icon and --gif are three different pictures");
+    device.pattern = gif ? pattern : 0;
+    device.passesPerFrame = kPassesPerGifFrame;
     if (!keysGiven) device.keys.assign(pattern - 1, "\r");
 
     // Stop at the N-th beep; for the contact screen, type Space there and stop when the
@@ -122,7 +149,10 @@ int main(int argc, char** argv) {
     int pollsAfterSpace = -1;
     device.onBeep = [&] {
         if (device.beeps + 1 != pattern) return;
-        if (!contact) throw TakeSnapshot{};
+        if (!contact) {
+            device.keepFrame(); // the finished pattern
+            throw TakeSnapshot{};
+        }
         device.keys.push_front(" ");
         pollsAfterSpace = 0;
     };
@@ -137,7 +167,15 @@ int main(int argc, char** argv) {
         startUp(screen, params);
         runMainCycle(screen, params, state);
     } catch (const TakeSnapshot&) {
-        if (!writeScreen(output, screen))
+#ifdef CHEQUE12_WITH_GIF
+        if (gif) {
+            Animation animation{device.palette, std::move(device.frames), kGifFrameCentiseconds,
+                                kGifPauseCentiseconds};
+            if (!writeGif(output, animation)) fail("cannot write " + output);
+            return 0;
+        }
+#endif
+        if (!writeScreen(output, screen, iconSize))
             fail("cannot write " + output);
         return 0;
     } catch (const ProgramEnded& ended) {

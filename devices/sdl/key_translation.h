@@ -22,7 +22,8 @@ class KeyboardReader {
   public:
     static constexpr std::size_t kQueueLimit = 15;
 
-    enum class Command { none, toggleFullscreen };
+    // Controls of the window rather than keys of the program: Alt+Enter, PrintScreen.
+    enum class Command { none, toggleFullscreen, savePicture };
 
     // Takes in one event; anything but a keyboard event passes through unused.
     Command read(const SDL_Event& event);

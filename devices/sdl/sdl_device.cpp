@@ -3,9 +3,12 @@
 #include "devices/posix/signals.h"
 #include "devices/sdl/desktop.h"
 #include "devices/posix/terminal.h"
+#include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -35,7 +38,7 @@ bool isInvisibleDriver(std::string_view name) {
 
 } // namespace
 
-SdlDevice::SdlDevice() {
+SdlDevice::SdlDevice(const DesktopOptions& options) : options_(options) {
     installTerminationHandlers();
 }
 
@@ -86,9 +89,14 @@ bool SdlDevice::createWindow() {
     // carries out the fullscreen request, the window still covers the display.
     SDL_Rect display{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayBounds(0, &display);
-    window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_RESIZABLE |
-                                   SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) {
+        window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
+                                   flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_Rect place = windowPlace(0);
+        window_ = SDL_CreateWindow("cheque12", place.x, place.y, place.w, place.h, flags);
+    }
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, display.w),
                              std::min(kScreenHeight, display.h));
@@ -101,7 +109,8 @@ bool SdlDevice::createWindow() {
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
         refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
-    SDL_ShowCursor(SDL_DISABLE); // fullscreen: the pointer would only hide part of the picture
+    // Fullscreen, the pointer would only hide part of the picture.
+    SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
     return true;
 }
@@ -228,20 +237,45 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     default:
         break;
     }
-    if (keyboard_.read(event) == KeyboardReader::Command::toggleFullscreen) toggleFullscreen();
+    switch (keyboard_.read(event)) {
+    case KeyboardReader::Command::toggleFullscreen:
+        toggleFullscreen();
+        break;
+    case KeyboardReader::Command::savePicture:
+        savePicture();
+        break;
+    case KeyboardReader::Command::none:
+        break;
+    }
+}
+
+// Whatever happens to the file, the program goes on.
+void SdlDevice::savePicture() {
+    if (!pixels_) return; // nothing drawn yet
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, local) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+// A window at the largest whole scale the desktop has room for, in its middle.
+SDL_Rect SdlDevice::windowPlace(int displayIndex) const {
+    SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+    SDL_GetDisplayUsableBounds(displayIndex, &usable);
+    int scale = std::max(1, largestWholeScale(usable.w, usable.h));
+    return {int(SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex)),
+            int(SDL_WINDOWPOS_CENTERED_DISPLAY(displayIndex)), kScreenWidth * scale,
+            kScreenHeight * scale};
 }
 
 void SdlDevice::toggleFullscreen() {
     int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
-        // A window at the largest whole scale the desktop has room for, in its middle.
-        SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-        SDL_GetDisplayUsableBounds(index, &usable);
-        int scale = std::max(1, largestWholeScale(usable.w, usable.h));
+        SDL_Rect place = windowPlace(index);
         if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
-        SDL_SetWindowSize(window_, kScreenWidth * scale, kScreenHeight * scale);
-        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(index),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+        SDL_SetWindowSize(window_, place.w, place.h);
+        SDL_SetWindowPosition(window_, place.x, place.y);
         SDL_ShowCursor(SDL_ENABLE);
     } else {
         SDL_Rect display;
@@ -279,6 +313,6 @@ void SdlDevice::closeDisplay() {
     videoStarted_ = false;
 }
 
-std::unique_ptr<Device> makeDesktopDevice(const DesktopOptions& /*options*/) {
-    return std::make_unique<SdlDevice>();
+std::unique_ptr<Device> makeDesktopDevice(const DesktopOptions& options) {
+    return std::make_unique<SdlDevice>(options);
 }

@@ -3,6 +3,7 @@
 // switches to a window and back), its keyboard, the sound card for the beep, the local
 // clock and the terminal the program was started from.
 #include "display/device.h"
+#include "devices/sdl/desktop.h"
 #include "devices/sdl/key_translation.h"
 #include "devices/sdl/sdl_beep.h"
 
@@ -15,7 +16,7 @@
 class SdlDevice : public Device {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
-    SdlDevice();
+    explicit SdlDevice(const DesktopOptions& options = {});
     // Gives the display back as it was found.
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
@@ -36,15 +37,18 @@ class SdlDevice : public Device {
 
     bool startVideo();
     bool createWindow();
+    SDL_Rect windowPlace(int displayIndex) const;
     void handleEvents(int waitMilliseconds);
     void handleEvent(const SDL_Event& event);
     void toggleFullscreen();
+    void savePicture();
     bool pictureWaiting() const;
     void showIfDue();
     void upload();
     void render();
     void closeDisplay();
 
+    DesktopOptions options_;
     bool videoStarted_ = false;
     std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;

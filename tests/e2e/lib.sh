@@ -99,11 +99,11 @@ start_desktop() {
     HAVE_WM=yes
 }
 
-# start_program: cheque12 on our display, its beep going to $AUDIO.
+# start_program [ARG...]: cheque12 on our display, its beep going to $AUDIO.
 start_program() {
     rm -f "$AUDIO"
     env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" \
-        "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+        "$PROGRAM" "$@" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
     PROGRAM_PID=$!
 }
 

@@ -191,7 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"x", "x", extended(80), extended(80)}},
         EventsCase{"AltEnterIsNoKey",
                    {keyDown(SDLK_RETURN, KMOD_LALT), keyDown(SDLK_KP_ENTER, KMOD_RALT)},
-                   {}}),
+                   {}},
+        EventsCase{"PrintScreenIsNoKey",
+                   {keyDown(SDLK_x), text("x"), keyDown(SDLK_PRINTSCREEN),
+                    keyDown(SDLK_PRINTSCREEN, KMOD_LSHIFT), keyDown(SDLK_PRINTSCREEN, KMOD_LALT),
+                    keyDown(SDLK_y), text("y")},
+                   {"x", "y"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyboardReader, AltEnterTogglesFullscreenOncePerPress) {
@@ -202,6 +207,15 @@ TEST(KeyboardReader, AltEnterTogglesFullscreenOncePerPress) {
     EXPECT_EQ(reader.read(keyDown(SDLK_KP_ENTER, KMOD_RALT)), Command::toggleFullscreen);
     EXPECT_EQ(reader.read(keyDown(SDLK_RETURN)), Command::none);
     EXPECT_EQ(reader.take(), "\r");
+}
+
+TEST(KeyboardReader, PrintScreenSavesThePictureOncePerPress) {
+    KeyboardReader reader;
+    using Command = KeyboardReader::Command;
+    EXPECT_EQ(reader.read(keyDown(SDLK_PRINTSCREEN)), Command::savePicture);
+    EXPECT_EQ(reader.read(keyDown(SDLK_PRINTSCREEN, KMOD_NONE, true)), Command::none);
+    EXPECT_EQ(reader.read(keyDown(SDLK_PRINTSCREEN, KMOD_LCTRL)), Command::savePicture);
+    EXPECT_TRUE(reader.empty());
 }
 
 TEST(KeyboardReader, HoldsFifteenKeysAndDropsTheRest) {

@@ -1,4 +1,4 @@
-#include "tools/png_image.h"
+#include "devices/png/png_image.h"
 
 #include <png.h>
 
@@ -21,14 +21,17 @@ std::uint8_t eightBit(std::uint8_t level) {
 
 bool writeScreenPng(const std::string& path, const Framebuffer& pixels, const Palette& palette) {
     File file(std::fopen(path.c_str(), "wb"));
-    if (!file) return false;
+    return file && writeScreenPng(file.get(), pixels, palette) && std::fflush(file.get()) == 0;
+}
+
+bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[kAttributeCount];
@@ -45,6 +48,25 @@ bool writeScreenPng(const std::string& path, const Framebuffer& pixels, const Pa
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file || rgba.size() != std::size_t(width) * height * 4) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, &rgba[std::size_t(y) * width * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0;
 }
 
 std::optional<ScreenImage> readScreenPng(const std::string& path) {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real binary's command line: --help and --version print and end with status 0; a
+# mistake gets one line naming it and the usage on standard error, status 2, at once and
+# without trying to open a window (no display is given: trying would say so, status 1).
+set -u
+PROGRAM=$1 VERSION=$2
+OUT=$(mktemp) ERR=$(mktemp)
+trap 'rm -f "$OUT" "$ERR"' EXIT
+fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$OUT" >&2; echo "--- stderr" >&2; cat "$ERR" >&2; exit 1; }
+
+# run ARG...: the program without any display, its status in STATUS.
+run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 5 "$PROGRAM" "$@" >"$OUT" 2>"$ERR" </dev/null
+    STATUS=$?
+}
+
+run --help
+[ $STATUS -eq 0 ] || fail "--help: status $STATUS"
+[ ! -s "$ERR" ] || fail "--help wrote to stderr"
+head -n 1 "$OUT" | grep -q '^usage: cheque12 ' || fail "--help: no usage line first"
+for option in --fullscreen --window --renderer --verbose --help --version; do
+    grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
+done
+USAGE=$(cat "$OUT")
+
+run --version
+[ $STATUS -eq 0 ] && [ "$(cat "$OUT")" = "cheque12 $VERSION" ] && [ ! -s "$ERR" ] ||
+    fail "--version: status $STATUS, not 'cheque12 $VERSION' alone"
+
+# Each mistake: its line, then exactly the usage --help shows.
+while IFS='|' read -r arguments line; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run $arguments
+    [ $STATUS -eq 2 ] || fail "$arguments: status $STATUS, not 2"
+    [ ! -s "$OUT" ] || fail "$arguments: wrote to stdout"
+    [ "$(head -n 1 "$ERR")" = "cheque12: $line" ] || fail "$arguments: first line is not 'cheque12: $line'"
+    [ "$(tail -n +2 "$ERR")" = "$USAGE" ] || fail "$arguments: the usage does not follow"
+done <<'CASES'
+--fulscreen|unknown option '--fulscreen'
+-x|unknown option '-x'
+picture.png|unexpected argument 'picture.png'
+--window extra|unexpected argument 'extra'
+--help --bogus|unknown option '--bogus'
+CASES
+echo "--help, --version and mistakes behave"

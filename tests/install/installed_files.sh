@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# `cmake --install` into an empty prefix puts the program, its desktop entry, metainfo,
+# icons and manual page where desktops and man look for them, and each file passes the
+# checker its format comes with: desktop-file-validate, appstreamcli validate, man -l.
+#   installed_files.sh BUILD_DIR
+set -u
+BUILD=$1
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-install.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in desktop-file-validate appstreamcli man; do
+    command -v "$tool" >/dev/null && continue
+    [ -n "${CI:-}" ] && fail "$tool is missing (packages desktop-file-utils appstream man-db)"
+    echo "SKIP: $tool is missing" >&2
+    exit 77
+done
+
+PREFIX=$WORK/usr
+cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
+SHARE=$PREFIX/share
+[ -x "$PREFIX/bin/cheque12" ] || fail "no bin/cheque12"
+"$PREFIX/bin/cheque12" --version | grep -q '^cheque12 [0-9]' || fail "the installed program gives no version"
+
+# The desktop entry starts the installed program and names an installed icon.
+ENTRY=$SHARE/applications/cheque12.desktop
+[ -f "$ENTRY" ] || fail "no desktop entry"
+desktop-file-validate "$ENTRY" >"$WORK/desktop.log" 2>&1 && [ ! -s "$WORK/desktop.log" ] ||
+    { cat "$WORK/desktop.log" >&2; fail "desktop-file-validate complained"; }
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$ENTRY")
+icon_name=$(sed -n 's/^Icon=//p' "$ENTRY")
+[ -x "$PREFIX/bin/$exec_name" ] || fail "Exec=$exec_name is not the installed program"
+
+# One icon per size, each a PNG of exactly that size with some of the pattern on it.
+sizes=0
+for dir in "$SHARE"/icons/hicolor/*x*; do
+    size=${dir##*/}
+    icon=$dir/apps/$icon_name.png
+    [ -f "$icon" ] || fail "no $size icon named $icon_name"
+    [ "$(od -An -c -j1 -N3 "$icon" | tr -d ' ')" = PNG ] || fail "$icon is not a PNG"
+    width=$(od -An -tu1 -j16 -N4 "$icon" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+    height=$(od -An -tu1 -j20 -N4 "$icon" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+    [ "${width}x${height}" = "$size" ] || fail "$icon is ${width}x${height}"
+    [ "$(stat -c %s "$icon")" -gt 100 ] || fail "$icon is empty of pattern"
+    sizes=$((sizes + 1))
+done
+[ $sizes -ge 4 ] || fail "icons in $sizes sizes only"
+
+METAINFO=$(ls "$SHARE"/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
+[ -n "$METAINFO" ] || fail "no metainfo"
+appstreamcli validate --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
+    { cat "$WORK/appstream.log" >&2; fail "appstreamcli validate complained"; }
+grep -q '<launchable type="desktop-id">cheque12.desktop</launchable>' "$METAINFO" ||
+    fail "the metainfo does not launch cheque12.desktop"
+version=$("$PREFIX/bin/cheque12" --version | cut -d' ' -f2)
+grep -q "<release version=\"$version\"" "$METAINFO" || fail "the metainfo has no release $version"
+
+PAGE=$SHARE/man/man6/cheque12.6
+[ -f "$PAGE" ] || fail "no manual page in man6"
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$PAGE" >"$WORK/page.txt" 2>"$WORK/man.log"
+[ ! -s "$WORK/man.log" ] || { cat "$WORK/man.log" >&2; fail "man -l warned"; }
+for heading in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" FILES; do
+    grep -q "^$heading" "$WORK/page.txt" || fail "the manual page has no $heading"
+done
+for option in --fullscreen --window --renderer --verbose --help --version PrintScreen Alt+Enter; do
+    grep -q -- "$option" "$WORK/page.txt" || fail "the manual page does not mention $option"
+done
+grep -q "cheque12 $version" "$WORK/page.txt" || fail "the manual page is not of version $version"
+echo "installed: program, desktop entry, metainfo, $sizes icon sizes, manual page; all valid"

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The Debian package installs on a bare system of this machine's release (debootstrap
+# --variant=minbase) with apt-get, pulling in only runtime libraries, and the installed
+# program runs there: --version, and with no display the two failure lines and status 1.
+#   bare_debian_install.sh BUILD_DIR VERSION
+# Needs root and debootstrap (status 77 without). The base system is made once and kept
+# as a tarball, the packages apt fetches for it in a folder beside it, so a run costs
+# seconds: CHEQUE12_BARE_DEBIAN_CACHE (default /var/tmp/cheque12-bare-debian).
+set -u
+BUILD=$1 VERSION=$2
+CACHE=${CHEQUE12_BARE_DEBIAN_CACHE:-/var/tmp/cheque12-bare-debian}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() {
+    [ -n "${CI:-}" ] && fail "$*"
+    echo "SKIP: $*" >&2
+    exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "needs root to make a Debian system"
+command -v debootstrap >/dev/null || skip "debootstrap is missing (package debootstrap)"
+SUITE=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# The mirror this machine's apt uses: deb822 sources first, then the one-line kind.
+MIRROR=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+[ -n "$MIRROR" ] || MIRROR=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+[ -n "$SUITE" ] && [ -n "$MIRROR" ] || skip "no release name or no mirror in this machine's apt sources"
+
+WORK=$(mktemp -d /var/tmp/cheque12-package.XXXXXX)
+ROOTFS=$WORK/root
+MOUNTED=()
+cleanup() {
+    local i
+    for ((i = ${#MOUNTED[@]} - 1; i >= 0; i--)); do umount "${MOUNTED[i]}" 2>/dev/null; done
+    # Only once nothing is mounted inside any more.
+    findmnt -rn -o TARGET | grep -q "^$WORK/" || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" >"$WORK/cpack.log" 2>&1 ||
+    { cat "$WORK/cpack.log" >&2; fail "cpack failed"; }
+DEB=$WORK/package/cheque12_${VERSION}_$(dpkg --print-architecture).deb
+[ -f "$DEB" ] || fail "no $(basename "$DEB"); cpack made: $(ls "$WORK/package")"
+depends=$(dpkg-deb -f "$DEB" Depends)
+echo "$depends" | grep -q 'libsdl2-2\.0-0' || fail "the package does not depend on SDL2's library: $depends"
+echo "$depends" | grep -q -- '-dev' && fail "the package depends on development packages: $depends"
+
+# The base system, made once (under a lock: two runs may start together).
+mkdir -p "$CACHE/archives/partial"
+BASE=$CACHE/$SUITE-minbase.tgz
+(
+    flock 9
+    [ -s "$BASE" ] && exit 0
+    echo "making a bare $SUITE system (once)..." >&2
+    debootstrap --variant=minbase "$SUITE" "$WORK/base" "$MIRROR" >"$WORK/debootstrap.log" 2>&1 ||
+        { tail -20 "$WORK/debootstrap.log" >&2; exit 1; }
+    tar -C "$WORK/base" -czf "$BASE.tmp" . && mv "$BASE.tmp" "$BASE"
+    rm -rf "$WORK/base"
+) 9>"$CACHE/lock" || fail "debootstrap failed"
+
+mkdir -p "$ROOTFS"
+tar -C "$ROOTFS" -xzf "$BASE" || fail "cannot unpack $BASE"
+cp /etc/resolv.conf "$ROOTFS/etc/resolv.conf" 2>/dev/null
+cp "$DEB" "$ROOTFS/tmp/"
+for m in proc dev; do
+    mount --bind "/$m" "$ROOTFS/$m" && MOUNTED+=("$ROOTFS/$m") || fail "cannot mount /$m in the bare system"
+done
+mount --bind "$CACHE/archives" "$ROOTFS/var/cache/apt/archives" && MOUNTED+=("$ROOTFS/var/cache/apt/archives") ||
+    fail "cannot mount the package cache"
+
+in_bare() {
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
+        chroot "$ROOTFS" /bin/sh -c "$1"
+}
+in_bare "apt-get update -qq && cd /tmp && apt-get install -y -qq ./$(basename "$DEB")" >"$WORK/apt.log" 2>&1 ||
+    { tail -30 "$WORK/apt.log" >&2; fail "apt-get install ./$(basename "$DEB") failed in the bare system"; }
+dev_packages=$(in_bare "dpkg-query -W -f '\${Package}\n'" | grep -- '-dev$')
+[ -z "$dev_packages" ] || fail "installing pulled in development packages: $dev_packages"
+
+got=$(in_bare "cheque12 --version") || fail "cheque12 --version failed in the bare system"
+[ "$got" = "cheque12 $VERSION" ] || fail "cheque12 --version said '$got'"
+in_bare "cheque12 </dev/null >/tmp/out 2>/tmp/err"
+status=$?
+[ $status -eq 1 ] || fail "without a display: status $status, not 1 ($(cat "$ROOTFS/tmp/err"))"
+grep -qx "Illegal function call" "$ROOTFS/tmp/err" && grep -qx "Hit any key to return to system" "$ROOTFS/tmp/err" ||
+    fail "without a display, not the two failure lines: $(cat "$ROOTFS/tmp/err")"
+[ -f "$ROOTFS/usr/share/applications/cheque12.desktop" ] && [ -f "$ROOTFS/usr/share/man/man6/cheque12.6" ] ||
+    fail "the desktop entry or the manual page is not installed"
+echo "$(basename "$DEB") ($(stat -c %s "$DEB") bytes, Depends: $depends) installs on bare $SUITE and runs"
