@@ -9,10 +9,10 @@ struct PixelRect {
 inline constexpr PixelRect kChequeArea{28, 186, 611, 398};
 
 namespace colour {
-inline constexpr int kGround = 0;       // grey: the ground the pattern may paint on
-inline constexpr int kFirstRed = 1;     // 1 to 7: the pattern's reds, darkest first
+inline constexpr int kGround = 0;   // grey: the ground the pattern may paint on
+inline constexpr int kFirstRed = 1; // 1 to 7: the pattern's reds, darkest first
 inline constexpr int kLastRed = 7;
-inline constexpr int kBlack = 8;        // the frame's shadow, texts, the cheque's details
-inline constexpr int kLightGrey = 9;    // the cheque's printed form
-inline constexpr int kWhite = 15;       // the frame's light edge, headings
+inline constexpr int kBlack = 8;     // the frame's shadow, texts, the cheque's details
+inline constexpr int kLightGrey = 9; // the cheque's printed form
+inline constexpr int kWhite = 15;    // the frame's light edge, headings
 } // namespace colour

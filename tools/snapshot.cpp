@@ -2,10 +2,10 @@
 // day and keys, and writes the screen after the N-th pattern or the contact screen.
 #include "app/main_cycle.h"
 #include "app/start_up.h"
-#include "display/key_codes.h"
 #include "devices/headless/headless_device.h"
-#include "tools/frame_recorder.h"
+#include "display/key_codes.h"
 #include "display/screen.h"
+#include "tools/frame_recorder.h"
 #include "tools/raw_image.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "devices/png/png_image.h"
@@ -44,17 +44,28 @@ struct TakeSnapshot {};
 // The animation: the pattern grows as fast as the program draws it (300 passes a second),
 // at 12.5 frames a second, then the finished pattern shows for three seconds.
 constexpr int kPassesPerGifFrame = 24;
-constexpr int kGifFrameCentiseconds = 8;
-constexpr int kGifPauseCentiseconds = 300;
+[[maybe_unused]] constexpr int kGifFrameCentiseconds = 8;
+[[maybe_unused]] constexpr int kGifPauseCentiseconds = 300;
 
 std::optional<std::string> keyNamed(const std::string& name) {
     static const std::map<std::string, std::string> named = {
-        {"Return", "\r"},        {"Space", " "},           {"Esc", "\x1b"},
-        {"Tab", "\t"},           {"Backspace", "\b"},      {"Home", scanCodeKey(scan_code::kHome)},
-        {"Up", scanCodeKey(scan_code::kUp)},    {"PgUp", scanCodeKey(scan_code::kPageUp)},   {"Left", scanCodeKey(scan_code::kLeft)},
-        {"Right", scanCodeKey(scan_code::kRight)}, {"End", scanCodeKey(scan_code::kEnd)},    {"Down", scanCodeKey(scan_code::kDown)},
-        {"PgDn", scanCodeKey(scan_code::kPageDown)},  {"Insert", scanCodeKey(scan_code::kInsert)}, {"Delete", scanCodeKey(scan_code::kDelete)},
-        {"F11", scanCodeKey(scan_code::kF11)},  {"F12", scanCodeKey(scan_code::kF12)},
+        {"Return", "\r"},
+        {"Space", " "},
+        {"Esc", "\x1b"},
+        {"Tab", "\t"},
+        {"Backspace", "\b"},
+        {"Home", scanCodeKey(scan_code::kHome)},
+        {"Up", scanCodeKey(scan_code::kUp)},
+        {"PgUp", scanCodeKey(scan_code::kPageUp)},
+        {"Left", scanCodeKey(scan_code::kLeft)},
+        {"Right", scanCodeKey(scan_code::kRight)},
+        {"End", scanCodeKey(scan_code::kEnd)},
+        {"Down", scanCodeKey(scan_code::kDown)},
+        {"PgDn", scanCodeKey(scan_code::kPageDown)},
+        {"Insert", scanCodeKey(scan_code::kInsert)},
+        {"Delete", scanCodeKey(scan_code::kDelete)},
+        {"F11", scanCodeKey(scan_code::kF11)},
+        {"F12", scanCodeKey(scan_code::kF12)},
     };
     if (auto found = named.find(name); found != named.end()) return found->second;
     if (name.size() >= 2 && name[0] == 'F') {
@@ -71,15 +82,18 @@ std::optional<std::string> keyNamed(const std::string& name) {
 }
 
 bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+    return text.size() >= ending.size() &&
+           text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // iconSize 0: the whole screen.
 bool writeScreen(const std::string& path, const Screen& screen, int iconSize) {
-    if (endsWith(path, ".raw") && iconSize == 0) return writeScreenRaw(path, screen.pixels(), screen.palette());
+    if (endsWith(path, ".raw") && iconSize == 0)
+        return writeScreenRaw(path, screen.pixels(), screen.palette());
 #ifdef CHEQUE12_WITH_PNG
     if (iconSize > 0)
-        return writeRgbaPng(path, iconSize, iconSize, patternIcon(screen.pixels(), screen.palette(), iconSize));
+        return writeRgbaPng(path, iconSize, iconSize,
+                            patternIcon(screen.pixels(), screen.palette(), iconSize));
     return writeScreenPng(path, screen.pixels(), screen.palette());
 #else
     fail("this build writes only .raw files (it was built without libpng)");
@@ -139,7 +153,8 @@ int main(int argc, char** argv) {
         }
     }
     if (output.empty()) fail("no output file given");
-    if (contact + (iconSize > 0) + gif > 1) fail("--contact, --icon and --gif are three different pictures");
+    if (contact + (iconSize > 0) + gif > 1)
+        fail("--contact, --icon and --gif are three different pictures");
     device.pattern = gif ? pattern : 0;
     device.passesPerFrame = kPassesPerGifFrame;
     if (!keysGiven) device.keys.assign(pattern - 1, "\r");
@@ -175,8 +190,7 @@ int main(int argc, char** argv) {
             return 0;
         }
 #endif
-        if (!writeScreen(output, screen, iconSize))
-            fail("cannot write " + output);
+        if (!writeScreen(output, screen, iconSize)) fail("cannot write " + output);
         return 0;
     } catch (const ProgramEnded& ended) {
         fail("the program ended (status " + std::to_string(ended.status) + ") before the snapshot");

@@ -140,7 +140,8 @@ KeyboardReader::Command KeyboardReader::read(const SDL_Event& event) {
     bool enter = keysym.sym == SDLK_RETURN || keysym.sym == SDLK_KP_ENTER;
     if (enter && withAlt(keysym.mod))
         return event.key.repeat ? Command::none : Command::toggleFullscreen;
-    if (keysym.sym == SDLK_PRINTSCREEN) return event.key.repeat ? Command::none : Command::savePicture;
+    if (keysym.sym == SDLK_PRINTSCREEN)
+        return event.key.repeat ? Command::none : Command::savePicture;
     auto key = keyFromKeyDown(keysym.sym, keysym.mod);
     if (!key) return Command::none;
     if (isLetter(keysym.sym) && (keysym.mod & (KMOD_ALT | KMOD_CTRL)))
