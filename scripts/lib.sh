@@ -5,7 +5,7 @@
 # GoogleTest and Google Benchmark are expected to be there already.
 PROGRAM_PACKAGES=(libsdl2-dev unifont)
 TOOL_PACKAGES=(libpng-dev)
-E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm)
+E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime libx11-dev)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
 
 # ensure_packages PKG...: installs those that dpkg does not know as installed.
