@@ -3,9 +3,9 @@
 
 # The Debian/Ubuntu packages the program and its tests build with. The compiler, CMake,
 # GoogleTest and Google Benchmark are expected to be there already.
-PROGRAM_PACKAGES=(libsdl2-dev unifont)
+PROGRAM_PACKAGES=(libsdl2-dev libx11-dev unifont)
 TOOL_PACKAGES=(libpng-dev)
-E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime libx11-dev)
+E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
 
 # ensure_packages PKG...: installs those that dpkg does not know as installed.
