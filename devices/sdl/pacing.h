@@ -32,26 +32,29 @@ class PassPacer {
 };
 
 // At most one present per display refresh, and a change never waits more than one
-// refresh. A present is stamped with the time it was asked for, not the time it
-// returned: with vsync it returns only after the refresh, and a stamp taken then would
-// hold the next present for a further refresh, halving the rate.
+// refresh. The gate opens on a grid of refreshes: a present asked for a little after the
+// gate opened moves the next opening by one period from the last, not from now, so
+// presents keep the display's rate although passes come only every few milliseconds.
+// Nor is the grid moved by how long a present takes: with vsync it returns only after
+// the refresh, and timing from then would hold the next present for a further refresh.
 class RefreshGate {
   public:
     explicit RefreshGate(MonotonicDuration period) : period_(period) {}
 
     void setPeriod(MonotonicDuration period) { period_ = period; }
     // Whether a present may go at `now`.
-    bool isOpen(MonotonicTime now) const { return !shown_ || now >= opensAt(); }
+    bool isOpen(MonotonicTime now) const { return !shown_ || now >= opensAt_; }
     // When the next present may go.
-    MonotonicTime opensAt() const { return shown_ ? lastAsked_ + period_ : MonotonicTime{}; }
+    MonotonicTime opensAt() const { return shown_ ? opensAt_ : MonotonicTime{}; }
     // Called as a present is asked for, before it is made.
     void presenting(MonotonicTime now) {
-        lastAsked_ = now;
+        // More than a refresh late (nothing changed for a while): the grid starts anew.
+        opensAt_ = shown_ && now < opensAt_ + period_ ? opensAt_ + period_ : now + period_;
         shown_ = true;
     }
 
   private:
     MonotonicDuration period_;
-    MonotonicTime lastAsked_{};
+    MonotonicTime opensAt_{};
     bool shown_ = false;
 };

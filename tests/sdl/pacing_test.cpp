@@ -66,8 +66,8 @@ TEST(PacingClock, UnmovingTimeNeverGivesAPassBeforeItsSlot) {
     }
 }
 
-// Presents asked for at `askedAt`: whether the gate lets each out, and, stamping only
-// those let out, when the gate opens next. A 16 ms refresh.
+// Presents asked for at `askedAt`, stamping those the gate lets out: whether it lets
+// each out. A 16 ms refresh.
 struct GateCase {
     const char* name;
     std::vector<MonotonicDuration> askedAt;
@@ -89,7 +89,8 @@ TEST_P(Gate, AtMostOnePresentARefresh) {
         EXPECT_EQ(gate.isOpen(now), c.shown[i]) << "present " << i;
         if (gate.isOpen(now)) {
             gate.presenting(now);
-            EXPECT_EQ(gate.opensAt(), now + 16ms);
+            EXPECT_GT(gate.opensAt(), now) << "present " << i;
+            EXPECT_LE(gate.opensAt(), now + 16ms) << "present " << i;
         }
     }
 }
@@ -98,13 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
     Presents, Gate,
     ::testing::Values(
         GateCase{"FirstPresentGoesAtOnce", {0ms}, {true}},
-        // A pass every 3 ms: one present a refresh, never two.
+        // A pass every 3 ms: one present a refresh, on the refresh grid 0, 16, 32, 48.
         GateCase{"PassesFasterThanTheRefresh",
-                 {0ms, 3ms, 6ms, 9ms, 12ms, 15ms, 18ms, 21ms, 33ms, 36ms},
-                 {true, false, false, false, false, false, true, false, false, true}},
-        // Exactly one refresh after the last present: it may go.
+                 {0ms, 3ms, 6ms, 9ms, 12ms, 15ms, 18ms, 21ms, 30ms, 33ms, 36ms, 48ms},
+                 {true, false, false, false, false, false, true, false, false, true, false, true}},
         GateCase{"OneRefreshLater", {0ms, 16ms, 32ms}, {true, true, true}},
-        GateCase{"JustShort", {0ms, 15ms, 16ms}, {true, false, true}}),
+        GateCase{"JustShort", {0ms, 15ms, 16ms}, {true, false, true}},
+        // A present 4 ms after the gate opened does not push the next one 4 ms back.
+        GateCase{"LateByLessThanARefreshKeepsTheGrid", {0ms, 20ms, 31ms, 32ms}, {true, true, false, true}},
+        // After a while without changes the grid starts from the next present.
+        GateCase{"AfterAPauseTheGridStartsAnew", {0ms, 100ms, 115ms, 116ms}, {true, true, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // With vsync the present returns only after the display's refresh. Stamped when it was
@@ -125,14 +129,20 @@ TEST(GateWithVsync, APresentThatBlocksUntilTheRefreshKeepsTheFullRate) {
         now += 1ms;
     }
     EXPECT_GE(presents, 1000 / 16 - 1);
+    EXPECT_LE(presents, 1000 / 16 + 1);
 }
 
-TEST(GateWithVsync, NewPeriodTakesEffectAtOnce) {
-    RefreshGate gate(16ms);
-    gate.presenting(at(0ms));
-    gate.setPeriod(7ms);
-    EXPECT_FALSE(gate.isOpen(at(6ms)));
-    EXPECT_TRUE(gate.isOpen(at(7ms)));
+// Passes every 3 ms for a second and a present as soon as the gate lets one out: the
+// display's rate, not the slower rate of "a refresh and then the next pass".
+TEST(GateRate, PresentsKeepTheDisplaysRate) {
+    RefreshGate gate(std::chrono::microseconds(16667));
+    int presents = 0;
+    for (auto now = 0ms; now < 1000ms; now += 3ms) {
+        if (!gate.isOpen(at(now))) continue;
+        gate.presenting(at(now));
+        ++presents;
+    }
+    EXPECT_EQ(presents, 60);
 }
 
 } // namespace
