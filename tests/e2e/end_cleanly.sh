@@ -32,7 +32,7 @@ wait_for_pattern 1
 kill "$XVFB_PID" "$WM_PID" 2>/dev/null
 wait "$XVFB_PID" "$WM_PID" 2>/dev/null
 XVFB_PID="" WM_PID=""
-wait_for_exit 1
+wait_for_exit 2 # whole seconds: 1 could be over at once
 [ "$EXIT_STATUS" -eq 1 ] || fail "X server gone: status $EXIT_STATUS, not 1"
 [ "$(cat "$WORK/program.err")" = "cheque12: the connection to the display was lost" ] ||
     fail "X server gone: not the one line on stderr"

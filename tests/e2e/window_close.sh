@@ -24,7 +24,7 @@ for moment in drawing waiting; do
     wait_for_window
     if [ $moment = waiting ]; then wait_for_pattern 1; fi
     xdotool windowclose "$WINDOW"
-    wait_for_exit 1
+    wait_for_exit 2 # whole seconds: 1 could be over at once
     [ "$EXIT_STATUS" -eq 1 ] || fail "a window destroyed while $moment: status $EXIT_STATUS, not 1"
     [ "$(cat "$WORK/program.err")" = "cheque12: the window was destroyed from outside" ] ||
         fail "a window destroyed while $moment: not the one line on stderr"
