@@ -38,7 +38,7 @@ constexpr Palette kStandardPalette = {{
 }};
 
 // Pixel coordinates are 16-bit signed, as on the display the program was made for.
-constexpr extended kPixelLimit = 32767;
+constexpr int kPixelLimit = 32767;
 
 } // namespace
 
@@ -140,7 +140,8 @@ Screen::PixelPoint Screen::toPixel(single x, single y) {
           py <= kPixelLimit)) {
         illegalFunctionCall();
     }
-    return {static_cast<int>(px), static_cast<int>(py)};
+    // Whole numbers of at most 16 bits: exact as doubles.
+    return {static_cast<int>(static_cast<double>(px)), static_cast<int>(static_cast<double>(py))};
 }
 
 bool Screen::insideViewport(PixelPoint p) const {

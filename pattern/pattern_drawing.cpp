@@ -9,7 +9,7 @@ MapPoint iterateVirethMap(double x, double y) {
     double nextX = static_cast<double>(s - truncateTowardZero(s));
     extended ex = nextX;
     // Left to right: (sqrt|x| * cos x) * sin x.
-    extended pull = std::sqrt(std::fabs(ex)) * std::cos(ex) * std::sin(ex);
+    extended pull = sqrt(fabs(ex)) * cos(ex) * sin(ex);
     double nextY = static_cast<double>(extended(y) - pull);
     return {nextX, nextY};
 }

@@ -175,10 +175,10 @@ TEST_F(ChequeAreaMapping, CornersAndUnitPointsLandOnTheirPixels) {
 TEST_F(ChequeAreaMapping, ColumnsAndRowsFollowTheDoubleScaleFactors) {
     const extended scaleX = 242.91665701402596, scaleY = 132.49999802559617;
     auto column = [&](single x) {
-        return 28 + int(roundHalfEven((extended(x) - extended(params.windowX1)) * scaleX));
+        return 28 + int(double(roundHalfEven((extended(x) - extended(params.windowX1)) * scaleX)));
     };
     auto row = [&](single y) {
-        return 186 + int(roundHalfEven((extended(y) - extended(params.windowY1)) * scaleY));
+        return 186 + int(double(roundHalfEven((extended(y) - extended(params.windowY1)) * scaleY)));
     };
     for (int c = 0; c < 583; ++c) {
         auto boundary = static_cast<single>(params.windowX1 + (c + 0.5) / double(scaleX));

@@ -1,0 +1,129 @@
+#pragma once
+// Pieces shared by the files that implement extended: 128-bit unsigned arithmetic that
+// needs no compiler extension (unsigned __int128 is used where it exists, for speed), the
+// unpacked form of a value, and the one rounding step every operation ends with.
+#include "numbers/extended.h"
+
+#include <bit>
+#include <cstdint>
+
+namespace extended_detail {
+
+#ifdef __SIZEOF_INT128__
+__extension__ typedef unsigned __int128 NativeU128;
+#endif
+
+struct U128 {
+    std::uint64_t hi = 0, lo = 0;
+};
+
+constexpr bool operator==(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo; }
+constexpr bool operator<(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
+constexpr bool isZero(U128 a) { return (a.hi | a.lo) == 0; }
+
+constexpr U128 operator+(U128 a, U128 b) {
+    std::uint64_t lo = a.lo + b.lo;
+    return {a.hi + b.hi + (lo < a.lo), lo};
+}
+
+constexpr U128 operator-(U128 a, U128 b) {
+    return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
+}
+
+constexpr U128 mul64(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
+    NativeU128 p = static_cast<NativeU128>(a) * b;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
+    std::uint64_t aLo = a & 0xFFFFFFFFu, aHi = a >> 32, bLo = b & 0xFFFFFFFFu, bHi = b >> 32;
+    std::uint64_t lowLow = aLo * bLo, highLow = aHi * bLo, lowHigh = aLo * bHi;
+    std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFFu) + (lowHigh & 0xFFFFFFFFu);
+    return {aHi * bHi + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFFFFFFu)};
+#endif
+}
+
+struct QuotientRemainder {
+    std::uint64_t quotient, remainder;
+};
+
+// (hi·2^64 + lo) / divisor, which must fit in 64 bits: hi < divisor.
+constexpr QuotientRemainder divide(std::uint64_t hi, std::uint64_t lo, std::uint64_t divisor) {
+#ifdef __SIZEOF_INT128__
+    NativeU128 n = (static_cast<NativeU128>(hi) << 64) | lo;
+    return {static_cast<std::uint64_t>(n / divisor), static_cast<std::uint64_t>(n % divisor)};
+#else
+    // Long division a bit at a time; `carry` is the bit shifted out of the remainder.
+    std::uint64_t quotient = 0, remainder = hi;
+    for (int i = 63; i >= 0; --i) {
+        bool carry = (remainder >> 63) != 0;
+        remainder = (remainder << 1) | ((lo >> i) & 1);
+        quotient <<= 1;
+        if (carry || remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+    }
+    return {quotient, remainder};
+#endif
+}
+
+constexpr int leadingZeros(U128 a) {
+    return a.hi != 0 ? std::countl_zero(a.hi) : 64 + std::countl_zero(a.lo);
+}
+
+constexpr U128 shiftLeft(U128 a, int n) {  // 0 <= n < 128
+    if (n == 0) return a;
+    if (n >= 64) return {a.lo << (n - 64), 0};
+    return {(a.hi << n) | (a.lo >> (64 - n)), a.lo << n};
+}
+
+// Shifts right, ORing every bit shifted out into the lowest bit ("sticky"), so that a
+// later rounding at a position at least two bits higher still sees the exact result's side.
+constexpr U128 shiftRightJam(U128 a, int n) {
+    if (n <= 0) return a;
+    if (n < 64) {
+        bool lost = (a.lo << (64 - n)) != 0;
+        return {a.hi >> n, (a.hi << (64 - n)) | (a.lo >> n) | lost};
+    }
+    if (n == 64) return {0, a.hi | (a.lo != 0)};
+    if (n < 128) {
+        bool lost = (a.hi << (128 - n)) != 0 || a.lo != 0;
+        return {0, (a.hi >> (n - 64)) | lost};
+    }
+    return {0, static_cast<std::uint64_t>(!isZero(a))};
+}
+
+constexpr int exponentBias = 16383;
+constexpr int maxBiasedExponent = 0x7FFF;  // infinities and NaN
+constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
+
+enum class Kind { zero, finite, infinity, nan };
+
+Kind kindOf(extended v);
+
+// A finite nonzero value: significand · 2^(exponent - 63), with bit 63 of significand set.
+struct Unpacked {
+    bool negative;
+    int exponent;
+    std::uint64_t significand;
+};
+
+Unpacked unpack(extended v);  // v must be finite and nonzero
+
+extended nan();
+extended infinity(bool negative);
+extended zero(bool negative);
+
+// Rounds m · 2^(exponent - 127) to extended, halves to even, with gradual underflow and
+// overflow to infinity. m need not be normalized; bit 0 may be a sticky bit (see
+// shiftRightJam). A zero m gives a zero of the given sign.
+extended roundToExtended(bool negative, int exponent, U128 m);
+
+// cos and sin of a finite nonzero |x| <= 1 from the wider (256-bit) series alone, NaN if
+// its error interval straddles a rounding boundary: lets the tests check the path that
+// the 128-bit series hands over to only for the rarest arguments.
+extended wideCos(extended x);
+extended wideSin(extended x);
+
+}  // namespace extended_detail

@@ -1,0 +1,370 @@
+#include "numbers/extended.h"
+
+#include "numbers/extended_internal.h"
+#include "tests/extended_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+constexpr std::uint64_t allOnes = ~std::uint64_t{0};
+const extended one = pow2(0);
+const extended largest = bits(0x7FFE, allOnes);
+const extended leastNormal = bits(0x0001, integerBit);
+const extended leastSubnormal = bits(0x0000, 1);
+const extended infinity = bits(0x7FFF, integerBit);
+const extended quietNaN = bits(0x7FFF, 0xC000000000000000);
+
+// 1 + k·2^-63: k steps of the significand's last place above 1.
+extended oneAnd(std::uint64_t k) { return bits(0x3FFF, integerBit + k); }
+
+struct BinaryCase {
+    const char* what;
+    extended a, b, expected;
+};
+
+template <std::size_t N>
+void expectAll(const BinaryCase (&cases)[N], extended (*op)(extended, extended)) {
+    for (const BinaryCase& c : cases) EXPECT_TRUE(sameValue(op(c.a, c.b), c.expected)) << c.what;
+}
+
+TEST(Extended, AdditionRoundsOnceHalvesToEven) {
+    const BinaryCase cases[] = {
+        {"half an ulp above 1 ties down to even", one, pow2(-64), one},
+        {"half an ulp above an odd significand ties up", oneAnd(1), pow2(-64), oneAnd(2)},
+        {"a sticky bit far below breaks the tie", one, bits(0x3FBF, integerBit + 1), oneAnd(1)},
+        {"half an ulp below 1 ties to 1", one, -pow2(-65), one},
+        {"a sticky bit below the half rounds down", one, -bits(0x3FBE, integerBit + 1), bits(0x3FFE, allOnes)},
+        {"cancellation is exact", oneAnd(1), -one, pow2(-63)},
+        {"carry out of the significand", bits(0x3FFF, allOnes), pow2(-63), pow2(1)},
+        {"rounding up to the next power of two", bits(0x3FFF, allOnes), pow2(-64), pow2(1)},
+        {"a tiny addend leaves the value", extended(10000.0), pow2(-200), extended(10000.0)},
+        {"a tiny subtrahend from a power of two", one, -pow2(-200), one},
+        {"x - x is +0", extended(0.75), extended(-0.75), extended(0.0)},
+        {"-0 + -0 is -0", extended(-0.0), extended(-0.0), extended(-0.0)},
+        {"+0 + -0 is +0", extended(0.0), extended(-0.0), extended(0.0)},
+        {"subnormals add exactly", leastSubnormal, leastSubnormal, bits(0x0000, 2)},
+        {"least normal less least subnormal", leastNormal, -leastSubnormal, bits(0x0000, allOnes >> 1)},
+        {"a pseudo-denormal comes back in its normal form", extended(0.0), bits(0x0000, integerBit | 5),
+         bits(0x0001, integerBit | 5)},
+        {"subnormals carry into the normal range", bits(0x0000, allOnes >> 1), leastSubnormal, leastNormal},
+        {"overflow on the half-ulp tie", largest, bits(0x7FFE - 64, integerBit), infinity},
+        {"just under the overflow tie stays", largest, bits(0x7FFE - 65, allOnes), largest},
+        {"largest plus largest", largest, largest, infinity},
+        {"infinity plus a number", infinity, one, infinity},
+        {"infinity less infinity is NaN", infinity, -infinity, quietNaN},
+        {"NaN propagates", quietNaN, one, quietNaN},
+        {"an amount and a widened single", extended(9999.99), extended(-0.0008f), bits(0x400C, 0x9C3FF4F0D8452800)},
+    };
+    expectAll(cases, [](extended a, extended b) { return a + b; });
+}
+
+TEST(Extended, SubtractionIsAdditionOfTheNegation) {
+    const BinaryCase cases[] = {
+        {"cancellation to the last bit", oneAnd(1), one, pow2(-63)},
+        {"borrow across the binary point", pow2(1), pow2(-63), bits(0x3FFF, allOnes)},
+        {"borrow with a tie below", pow2(1), pow2(-64), pow2(1)},
+        {"just past the tie rounds down", pow2(1), pow2(-64) + pow2(-120),
+         bits(0x3FFF, allOnes)},
+        {"+0 - +0 is +0", extended(0.0), extended(0.0), extended(0.0)},
+        {"-0 - +0 is -0", extended(-0.0), extended(0.0), extended(-0.0)},
+        {"infinity less infinity", infinity, infinity, quietNaN},
+    };
+    expectAll(cases, [](extended a, extended b) { return a - b; });
+}
+
+TEST(Extended, MultiplicationRoundsOnceHalvesToEven) {
+    const BinaryCase cases[] = {
+        // (2^32 + 1)² = 2^64 + 2^33 + 1 needs 65 bits: a tie, kept even.
+        {"tie down to even", extended(4294967297.0), extended(4294967297.0), bits(0x403F, 0x8000000100000000)},
+        // (2^32 + 1)(2^32 + 3) = 2^64 + 2^34 + 3: a tie on an odd significand.
+        {"tie up from odd", extended(4294967297.0), extended(4294967299.0), bits(0x403F, 0x8000000200000002)},
+        // (2^63 + 1)(2^64 - 2) = 2^127 - 2.
+        {"rounds up to the next power of two", oneAnd(1), bits(0x3FFF, allOnes - 1), pow2(1)},
+        {"exact small products", extended(1.5), extended(-2.5), extended(-3.75)},
+        {"the signs of zero", extended(-0.0), extended(3.0), extended(-0.0)},
+        {"zero times infinity", extended(0.0), infinity, quietNaN},
+        {"overflow", pow2(10000), pow2(6384), infinity},
+        {"just below overflow", pow2(10000), pow2(6383), pow2(16383)},
+        {"gradual underflow keeps bits", pow2(-10000), pow2(-6382), leastNormal},
+        {"into the subnormals", pow2(-10000), pow2(-6383), bits(0x0000, integerBit >> 1)},
+        {"half the least subnormal ties to zero", leastSubnormal, pow2(-1), extended(0.0)},
+        {"1.5 least subnormals ties to 2", bits(0x0000, 3), pow2(-1), bits(0x0000, 2)},
+        {"a subnormal tie rounds up into the normal range", leastNormal, bits(0x3FFE, allOnes), leastNormal},
+        {"subnormal times a large number is normal", leastSubnormal, pow2(16000), pow2(-445)},
+    };
+    expectAll(cases, [](extended a, extended b) { return a * b; });
+}
+
+TEST(Extended, DivisionRoundsOnceHalvesToEven) {
+    const BinaryCase cases[] = {
+        {"1/3", one, extended(3), bits(0x3FFD, 0xAAAAAAAAAAAAAAAB)},
+        {"1/10", one, extended(10), bits(0x3FFB, 0xCCCCCCCCCCCCCCCD)},
+        {"exact", extended(-7.5), extended(2.5), extended(-3.0)},
+        {"numerator below the divisor", bits(0x3FFF, integerBit), bits(0x3FFF, allOnes), bits(0x3FFE, 0x8000000000000001)},
+        {"x/0 is infinity with the sign of both", extended(-2.0), extended(0.0), -infinity},
+        {"0/0", extended(0.0), extended(-0.0), quietNaN},
+        {"infinity/infinity", infinity, -infinity, quietNaN},
+        {"x/infinity is zero", extended(-5.0), infinity, extended(-0.0)},
+        {"overflow", largest, pow2(-1), infinity},
+        {"underflow to a subnormal", leastNormal, extended(4), bits(0x0000, integerBit >> 2)},
+        {"half the least subnormal ties to zero", leastSubnormal, extended(2), extended(0.0)},
+        {"three halves of the least subnormal ties to two", bits(0x0000, 3), extended(2), bits(0x0000, 2)},
+        {"subnormal divided by subnormal", bits(0x0000, 6), bits(0x0000, 3), extended(2)},
+    };
+    expectAll(cases, [](extended a, extended b) { return a / b; });
+}
+
+TEST(Extended, CompoundAssignmentAndNegation) {
+    extended v = 1.5;
+    v += 2;
+    v -= 0.25;
+    v *= -4;
+    v /= 2;
+    EXPECT_TRUE(sameValue(v, extended(-6.5)));
+    EXPECT_TRUE(sameValue(-extended(0.0), extended(-0.0)));
+    EXPECT_TRUE(isnan(-quietNaN));
+}
+
+TEST(Extended, ComparisonsFollowIeee) {
+    EXPECT_TRUE(extended(0.0) == extended(-0.0));
+    EXPECT_FALSE(extended(0.0) < extended(-0.0));
+    EXPECT_TRUE(extended(-0.0) <= extended(0.0));
+    EXPECT_TRUE(leastSubnormal > extended(0.0));
+    EXPECT_TRUE(-leastSubnormal < extended(-0.0));
+    EXPECT_TRUE(bits(0x0000, allOnes >> 1) < leastNormal);
+    EXPECT_TRUE(extended(-1.0) < extended(-0.5));
+    EXPECT_TRUE(extended(-2.0) < extended(1.0));
+    EXPECT_TRUE(largest < infinity);
+    EXPECT_TRUE(-infinity < -largest);
+    EXPECT_TRUE(one < oneAnd(1));
+    EXPECT_TRUE(oneAnd(1) >= oneAnd(1));
+    EXPECT_TRUE(oneAnd(1) != one);
+    // A pseudo-denormal is the same value as its normal twin.
+    EXPECT_TRUE(bits(0x0000, integerBit) == leastNormal);
+    for (extended other : {extended(0.0), one, infinity, quietNaN}) {
+        EXPECT_FALSE(quietNaN == other);
+        EXPECT_TRUE(quietNaN != other);
+        EXPECT_FALSE(quietNaN < other || quietNaN <= other || quietNaN > other || quietNaN >= other);
+        EXPECT_FALSE(other < quietNaN || other <= quietNaN || other > quietNaN || other >= quietNaN);
+    }
+}
+
+TEST(Extended, ConstructionIsExact) {
+    EXPECT_TRUE(sameValue(extended(), extended(0.0)));
+    EXPECT_FALSE(signbit(extended()));
+    EXPECT_TRUE(signbit(extended(-0.0)));
+    EXPECT_TRUE(sameValue(extended(1), one));
+    EXPECT_TRUE(sameValue(extended(-3), bits(0xC000, 0xC000000000000000)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<long long>::min()), -pow2(63)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<unsigned long long>::max()), bits(0x403E, allOnes)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<int>::min()), -pow2(31)));
+    EXPECT_TRUE(sameValue(extended(0u), extended(0.0)));
+    EXPECT_TRUE(sameValue(extended(0.0008f), bits(0x3FF4, 0xD1B7170000000000)));
+    EXPECT_TRUE(sameValue(extended(0.1), bits(0x3FFB, 0xCCCCCCCCCCCCD000)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<double>::denorm_min()), pow2(-1074)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<float>::denorm_min()), pow2(-149)));
+    EXPECT_TRUE(sameValue(extended(std::numeric_limits<double>::max()), bits(0x43FE, 0xFFFFFFFFFFFFF800)));
+    EXPECT_TRUE(sameValue(extended(-std::numeric_limits<double>::infinity()), -infinity));
+    EXPECT_TRUE(isnan(extended(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_TRUE(isnan(extended(std::numeric_limits<float>::signaling_NaN())));
+}
+
+TEST(Extended, ToDoubleRoundsOnceHalvesToEven) {
+    const double dmin = std::numeric_limits<double>::denorm_min();
+    const double dmax = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        extended value;
+        double expected;
+    } cases[] = {
+        {"tie down to even", one + pow2(-53), 1.0},
+        {"tie up from odd", one + pow2(-52) + pow2(-53), 1.0 + 0x1p-51},
+        {"just above the tie", bits(0x3FFF, integerBit + 0x401), 1.0 + 0x1p-52},
+        {"just below the tie", bits(0x3FFF, integerBit + 0x3FF), 1.0},
+        {"the rounding carries to a power of two", bits(0x3FFF, allOnes), 2.0},
+        {"negative tie", -(one + pow2(-52) + pow2(-53)), -(1.0 + 0x1p-51)},
+        {"half the least subnormal ties to zero", pow2(-1075), 0.0},
+        {"just above half the least subnormal", bits(0x3BCC, integerBit + 1), dmin},
+        {"1.5 least subnormals ties to 2", pow2(-1074) + pow2(-1075), 2 * dmin},
+        {"2.5 least subnormals ties to 2", pow2(-1073) + pow2(-1075), 2 * dmin},
+        {"below the least normal rounds up to it", pow2(-1022) - pow2(-1080), 0x1p-1022},
+        {"far below the subnormals", pow2(-16000), 0.0},
+        {"negative underflow keeps the sign", -pow2(-16000), -0.0},
+        {"the largest double", extended(dmax), dmax},
+        {"half an ulp above the largest overflows", bits(0x43FE, 0xFFFFFFFFFFFFFC00), HUGE_VAL},
+        {"just under that stays", bits(0x43FE, 0xFFFFFFFFFFFFFBFF), dmax},
+        {"the largest extended", -largest, -HUGE_VAL},
+        {"infinity", infinity, HUGE_VAL},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(sameDouble(static_cast<double>(c.value), c.expected)) << c.what;
+    EXPECT_TRUE(std::isnan(static_cast<double>(quietNaN)));
+}
+
+TEST(Extended, ToFloatRoundsOnceHalvesToEven) {
+    const float fmin = std::numeric_limits<float>::denorm_min();
+    const float fmax = std::numeric_limits<float>::max();
+    struct Case {
+        const char* what;
+        extended value;
+        float expected;
+    } cases[] = {
+        {"tie down to even", one + pow2(-24), 1.0f},
+        {"tie up from odd", one + pow2(-23) + pow2(-24), 1.0f + 0x1p-22f},
+        {"a sticky bit past the double's precision", one + pow2(-24) + pow2(-60), 1.0f + 0x1p-23f},
+        {"half the least subnormal ties to zero", pow2(-150), 0.0f},
+        {"1.5 least subnormals ties to 2", pow2(-149) + pow2(-150), 2 * fmin},
+        {"below the least normal rounds up to it", pow2(-126) - pow2(-160), 0x1p-126f},
+        {"half an ulp above the largest overflows", extended(fmax) + pow2(103), HUGE_VALF},
+        {"just under that stays", extended(fmax) + pow2(102), fmax},
+        {"-0", extended(-0.0), -0.0f},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(sameFloat(static_cast<float>(c.value), c.expected)) << c.what;
+}
+
+TEST(Extended, WholeNumberRounding) {
+    struct Case {
+        extended value, floor, trunc, rint;
+    } cases[] = {
+        {extended(0.5), extended(0.0), extended(0.0), extended(0.0)},
+        {extended(-0.5), extended(-1.0), extended(-0.0), extended(-0.0)},
+        {extended(1.5), extended(1.0), extended(1.0), extended(2.0)},
+        {extended(-1.5), extended(-2.0), extended(-1.0), extended(-2.0)},
+        {extended(2.5), extended(2.0), extended(2.0), extended(2.0)},
+        {extended(-2.5), extended(-3.0), extended(-2.0), extended(-2.0)},
+        {extended(0.7), extended(0.0), extended(0.0), extended(1.0)},
+        {extended(-0.7), extended(-1.0), extended(-0.0), extended(-1.0)},
+        {bits(0x3FFD, allOnes), extended(0.0), extended(0.0), extended(0.0)},  // just under 1/2
+        {bits(0x3FFE, integerBit + 1), extended(0.0), extended(0.0), extended(1.0)},  // just over 1/2
+        {-leastSubnormal, extended(-1.0), extended(-0.0), extended(-0.0)},
+        {extended(-0.0), extended(-0.0), extended(-0.0), extended(-0.0)},
+        {extended(9999.99), extended(9999.0), extended(9999.0), extended(10000.0)},
+        // 2^62 + 1/2 and 2^63 - 1/2 use all 64 bits; the latter ties up to 2^63.
+        {pow2(62) + pow2(-1), pow2(62), pow2(62), pow2(62)},
+        {-(pow2(62) + pow2(-1)), -(pow2(62) + one), -pow2(62), -pow2(62)},
+        {bits(0x403D, allOnes), bits(0x403D, allOnes - 1), bits(0x403D, allOnes - 1), pow2(63)},
+        {-bits(0x403D, allOnes), -pow2(63), -bits(0x403D, allOnes - 1), -pow2(63)},
+        {pow2(70) + pow2(7), pow2(70) + pow2(7), pow2(70) + pow2(7), pow2(70) + pow2(7)},
+        {-infinity, -infinity, -infinity, -infinity},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sameValue(floor(c.value), c.floor)) << "floor of " << describe(c.value);
+        EXPECT_TRUE(sameValue(trunc(c.value), c.trunc)) << "trunc of " << describe(c.value);
+        EXPECT_TRUE(sameValue(rint(c.value), c.rint)) << "rint of " << describe(c.value);
+    }
+    EXPECT_TRUE(isnan(floor(quietNaN)) && isnan(trunc(quietNaN)) && isnan(rint(quietNaN)));
+    EXPECT_TRUE(sameValue(fabs(extended(-0.0)), extended(0.0)));
+    EXPECT_TRUE(sameValue(fabs(-infinity), infinity));
+}
+
+TEST(Extended, SquareRootIsCorrectlyRounded) {
+    struct Case {
+        const char* what;
+        extended value, expected;
+    } cases[] = {
+        {"a square", extended(6.25), extended(2.5)},
+        {"2", extended(2.0), bits(0x3FFF, 0xB504F333F9DE6484)},
+        {"an odd power of two", pow2(-3), bits(0x3FFD, 0xB504F333F9DE6484)},
+        {"the largest significand below 4", bits(0x4000, allOnes), bits(0x3FFF, allOnes)},
+        {"just above 1", oneAnd(1), one},
+        {"just above 1 by two", oneAnd(2), oneAnd(1)},
+        {"a subnormal", bits(0x0000, 8), pow2(-8221)},
+        {"the largest, just below a midpoint", largest, bits(0x5FFE, allOnes)},
+        {"-0", extended(-0.0), extended(-0.0)},
+        {"+0", extended(0.0), extended(0.0)},
+        {"infinity", infinity, infinity},
+        {"a negative number", extended(-1e-300), quietNaN},
+        {"-infinity", -infinity, quietNaN},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(sameValue(sqrt(c.value), c.expected)) << c.what;
+}
+
+TEST(Extended, CosineAndSineAreCorrectlyRounded) {
+    struct Case {
+        const char* what;
+        extended value, cosine, sine;
+    } cases[] = {
+        {"1", one, bits(0x3FFE, 0x8A51407DA8345C92), bits(0x3FFE, 0xD76AA47848677021)},
+        {"-1", -one, bits(0x3FFE, 0x8A51407DA8345C92), bits(0xBFFE, 0xD76AA47848677021)},
+        {"1/2", pow2(-1), bits(0x3FFE, 0xE0A94032DBEA7CEE), bits(0x3FFD, 0xF57743A2582F7F44)},
+        // cos(2^-32) = 1 - 2^-65 + 2^-130/24: just above the midpoint below 1.
+        {"just above a midpoint", pow2(-32), one, pow2(-32)},
+        // cos(2^-32 (1 + 2^-63)) = 1 - 2^-65 - 2^-127 + ...: just below it.
+        {"just below a midpoint", bits(0x3FDF, integerBit + 1), bits(0x3FFE, allOnes), bits(0x3FDF, integerBit + 1)},
+        {"a subnormal", -leastSubnormal, one, -leastSubnormal},
+        {"+0", extended(0.0), one, extended(0.0)},
+        {"-0", extended(-0.0), one, extended(-0.0)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(sameValue(cos(c.value), c.cosine)) << "cos of " << c.what;
+        EXPECT_TRUE(sameValue(sin(c.value), c.sine)) << "sin of " << c.what;
+        if (c.value != extended(0.0)) {
+            // The 256-bit series, which the 128-bit one hands the closest calls to.
+            EXPECT_TRUE(sameValue(extended_detail::wideCos(c.value), c.cosine)) << "wide cos of " << c.what;
+            EXPECT_TRUE(sameValue(extended_detail::wideSin(c.value), c.sine)) << "wide sin of " << c.what;
+        }
+    }
+    for (extended v : {infinity, -infinity, quietNaN}) {
+        EXPECT_TRUE(isnan(cos(v)));
+        EXPECT_TRUE(isnan(sin(v)));
+    }
+}
+
+TEST(ExtendedDeathTest, CosineAndSineRefuseArgumentsAboveOne) {
+    const extended justAboveOne = oneAnd(1);
+#ifdef NDEBUG
+    EXPECT_TRUE(isnan(cos(justAboveOne)));
+    EXPECT_TRUE(isnan(sin(-pow2(3))));
+#else
+    EXPECT_DEATH(cos(justAboveOne), "cos of extended");
+    EXPECT_DEATH(sin(-pow2(3)), "sin of extended");
+#endif
+}
+
+#ifdef EXTENDED_TEST_X87
+// A few thousand random operands against the x87 itself; the long test runs millions.
+TEST(ExtendedAgainstX87, RandomOperands) {
+    ExtendedOperands operands(20240601);
+    for (int i = 0; i < 20000; ++i) {
+        extended a = operands.next(), b = operands.next();
+        long double x = toX87(a), y = toX87(b);
+        ASSERT_TRUE(sameValue(a + b, fromX87(x + y))) << describe(a) << " + " << describe(b);
+        ASSERT_TRUE(sameValue(a - b, fromX87(x - y))) << describe(a) << " - " << describe(b);
+        ASSERT_TRUE(sameValue(a * b, fromX87(x * y))) << describe(a) << " * " << describe(b);
+        ASSERT_TRUE(sameValue(a / b, fromX87(x / y))) << describe(a) << " / " << describe(b);
+        ASSERT_TRUE(sameValue(sqrt(a), fromX87(std::sqrt(x)))) << "sqrt " << describe(a);
+        ASSERT_TRUE(sameValue(floor(a), fromX87(std::floor(x)))) << "floor " << describe(a);
+        ASSERT_TRUE(sameValue(trunc(a), fromX87(std::trunc(x)))) << "trunc " << describe(a);
+        ASSERT_TRUE(sameValue(rint(a), fromX87(std::rint(x)))) << "rint " << describe(a);
+        ASSERT_TRUE(sameDouble(static_cast<double>(a), static_cast<double>(x))) << "double " << describe(a);
+        ASSERT_TRUE(sameFloat(static_cast<float>(a), static_cast<float>(x))) << "float " << describe(a);
+        ASSERT_EQ(a < b, x < y) << describe(a) << " < " << describe(b);
+        ASSERT_EQ(a == b, x == y) << describe(a) << " == " << describe(b);
+    }
+}
+#endif
+
+#ifdef EXTENDED_TEST_QUADMATH
+TEST(ExtendedAgainstBinary128, RandomCosineAndSine) {
+    ExtendedOperands operands(7);
+    for (int i = 0; i < 2000; ++i) {
+        extended x = operands.nextTrigArgument();
+        extended expected;
+        if (roundBinary128(cosq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(cos(x), expected)) << "cos " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideCos(x), expected)) << "wide cos " << describe(x);
+        }
+        if (roundBinary128(sinq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(sin(x), expected)) << "sin " << describe(x);
+            ASSERT_TRUE(sameValue(extended_detail::wideSin(x), expected)) << "wide sin " << describe(x);
+        }
+    }
+}
+#endif
+
+}  // namespace
