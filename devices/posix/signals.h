@@ -1,9 +1,16 @@
 #pragma once
-// SIGINT, SIGTERM and SIGHUP end the program the one clean way: the handler only notes
-// the signal, and the device looking at it next throws ProgramEnded, which unwinds to
-// main; there the program dies of the signal itself, so whoever started it sees why.
+// SIGINT, SIGTERM and SIGHUP end the program the one clean way: they are taken by a small
+// thread of their own (they are blocked everywhere else), which notes the signal and
+// wakes whatever the program is waiting in; the device looking at the note next throws
+// ProgramEnded, which unwinds to main; there the program dies of the signal itself, so
+// whoever started it sees why.
+//
+// If the program is stuck where it cannot look (inside a display library whose server
+// has stopped answering), it ends anyway a moment later, or at once on a second signal,
+// with the status 128 + signal.
 #include "display/device.h"
 
+// Called before any other thread is started, so that all of them inherit the blocking.
 void installTerminationHandlers();
 
 // The terminating signal that has arrived, 0 while none has.
@@ -11,6 +18,14 @@ int pendingTerminationSignal();
 
 // Throws ProgramEnded for a signal that has arrived; returns at once otherwise.
 void endIfSignalled();
+
+// A descriptor that becomes readable when a terminating signal arrives, for poll().
+int terminationWakeFd();
+
+// Called on the signal thread when a signal arrives, to wake a wait the descriptor above
+// cannot reach (a window system's event wait). nullptr: none. Setting it waits until a
+// wake-up in progress has finished, so the wait can be taken down safely afterwards.
+void setTerminationWakeUp(void (*wakeUp)());
 
 // What main returns for the way the program ended; for a signal it does not return but
 // dies of that signal, its handler put back to the default.

@@ -1,12 +1,12 @@
 #pragma once
-// The terminal the program was started from, and the local clock.
+// The terminal the program was started from, its standard streams, and the local clock.
 #include "display/device.h"
 
 #include <string_view>
 
 // Waits for one byte typed at the terminal, without waiting for a whole line; returns
-// at once when standard input is no terminal, when it closes, or when a terminating
-// signal arrives.
+// at once when standard input is no terminal, or not ours to read (the program runs in
+// the background), when it closes, or when a terminating signal arrives.
 void waitForTerminalKey();
 
 // Writes to standard output, or standard error for a failure report, at once.
@@ -17,3 +17,16 @@ void ringTerminalBell();
 
 // The local date and time of day, to the hundredth of a second.
 LocalTime localTimeNow();
+
+// Standard error sent to /dev/null while it lives, for libraries that talk there on
+// their own (a sound library without a sound card says so in many lines).
+class QuietStandardError {
+  public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_;
+};

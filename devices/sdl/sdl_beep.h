@@ -2,7 +2,9 @@
 // The beep after each pattern: a short soft-edged tone through the sound card.
 #include <SDL2/SDL_audio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 inline constexpr double kBeepSeconds = 0.2;
@@ -12,22 +14,32 @@ inline constexpr double kBeepHertz = 800.0;
 // starts and ends without a click.
 std::vector<std::int16_t> beepTone(int sampleRate);
 
-// Plays the beep on the default audio output, opened at the first beep and kept.
+// Plays the beep on the default audio output. The output is opened for each beep and
+// given back once the tone has played: an open output keeps a thread busy writing
+// silence, many times a second, for as long as the program waits for a key.
 class SdlBeeper {
   public:
+    using Clock = std::chrono::steady_clock;
+
     SdlBeeper() = default;
     ~SdlBeeper();
     SdlBeeper(const SdlBeeper&) = delete;
     SdlBeeper& operator=(const SdlBeeper&) = delete;
 
-    // Queues the tone and returns at once; false when there is no audio output to use.
+    // Queues the tone and returns at once; false when there is no audio output to use
+    // (said once on standard error, in one line).
     bool beep();
+    // When the output should be looked at again to be given back; nullopt while closed.
+    std::optional<Clock::time_point> releaseDue() const;
+    // Gives the output back if the tone has played by now.
+    void releaseIfPlayed();
     void close();
 
   private:
     bool open();
 
-    enum class State { unopened, open, unavailable } state_ = State::unopened;
+    enum class State { closed, open, unavailable } state_ = State::closed;
     SDL_AudioDeviceID device_ = 0;
     std::vector<std::int16_t> tone_;
+    Clock::time_point releaseAt_{};
 };

@@ -1,13 +1,15 @@
 #include "devices/sdl/sdl_device.h"
 
 #include "devices/posix/signals.h"
-#include "devices/sdl/desktop.h"
 #include "devices/posix/terminal.h"
+#include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <string_view>
@@ -15,25 +17,41 @@
 
 namespace {
 
-constexpr auto kPassPeriod = std::chrono::nanoseconds(1'000'000'000 / 300); // 300 passes a second
-// Passes late by up to this much are made up for (a present waiting for the display's
-// refresh); after a longer stall the drawing goes on at its pace without rushing.
-constexpr auto kCatchUpLimit = 10 * kPassPeriod;
-// How long an empty key poll rests waiting for an event: short enough to be unnoticed,
-// long enough that a program polling without a pause costs next to nothing.
-constexpr int kKeyWaitMilliseconds = 10;
-// While drawing, the window system is looked at once a pass; a present that follows
-// closer than this on another look skips its own.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(1);
-
-std::uint32_t toArgb(const Rgb6& colour) {
-    auto eight = [](std::uint8_t level) { return std::uint32_t(level * 255 / 63); };
-    return 0xFF000000u | eight(colour.red) << 16 | eight(colour.green) << 8 | eight(colour.blue);
-}
+// While drawing, the window system is looked at no more often than this: each look
+// costs system calls, and nothing waits on it then but the close button and Alt+Enter.
+constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
 
 // SDL's stand-ins for a display, which draw where nobody can see.
 bool isInvisibleDriver(std::string_view name) {
     return name == "offscreen" || name == "dummy" || name == "evdev";
+}
+
+// Window systems where SDL's window surface is the window system's own memory. Elsewhere
+// (Wayland, KMS) SDL makes the surface with a renderer of its own, and ours does better.
+bool hasNativeWindowSurface(std::string_view driver) {
+    return driver == "x11" || driver == "windows" || driver == "cocoa" || driver == "haiku";
+}
+
+bool environmentSays(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value && std::string_view(value) != "0";
+}
+
+std::uint8_t eightBit(std::uint8_t level) {
+    return std::uint8_t(level * 255 / 63);
+}
+
+// Woken on the signal thread: an event that ends the window system's wait.
+void wakeEventWait() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+}
+
+void sleepUntil(MonotonicTime when) {
+    // A relative sleep: the tests' fake wall clock rejects absolute monotonic sleeps.
+    auto left = when - std::chrono::steady_clock::now();
+    if (left > left.zero()) std::this_thread::sleep_for(left);
 }
 
 } // namespace
@@ -54,18 +72,24 @@ bool SdlDevice::startVideo() {
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) { // the user's own choice, whatever it is
         videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
         if (!videoStarted_) videoFailure_ = SDL_GetError();
-        return videoStarted_;
+    } else {
+        // Each real display in SDL's order; without one, SDL would settle for an invisible one.
+        for (int i = 0; i < SDL_GetNumVideoDrivers() && !videoStarted_; ++i) {
+            std::string name = SDL_GetVideoDriver(i);
+            if (isInvisibleDriver(name)) continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+            videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
+            if (!videoStarted_)
+                videoFailure_ += (videoFailure_.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+        }
+        if (!videoStarted_ && videoFailure_.empty()) videoFailure_ = "no display driver";
     }
-    // Each real display in SDL's order; without one, SDL would settle for an invisible one.
-    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
-        std::string name = SDL_GetVideoDriver(i);
-        if (isInvisibleDriver(name)) continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) return videoStarted_ = true;
-        videoFailure_ += (videoFailure_.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    if (videoStarted_) {
+        videoFailure_.clear();
+        setTerminationWakeUp(wakeEventWait);
+        watchDisplay();
     }
-    if (videoFailure_.empty()) videoFailure_ = "no display driver";
-    return false;
+    return videoStarted_;
 }
 
 bool SdlDevice::isMonochrome() {
@@ -83,10 +107,14 @@ bool SdlDevice::openDisplay() {
     return false;
 }
 
+bool SdlDevice::wantsRenderer() const {
+    return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
+           SDL_GetHint(SDL_HINT_RENDER_DRIVER) ||
+           !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());
+}
+
 bool SdlDevice::createWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // Made the size of the whole display as well as fullscreen: where no window manager
-    // carries out the fullscreen request, the window still covers the display.
     SDL_Rect display{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayBounds(0, &display);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -100,19 +128,48 @@ bool SdlDevice::createWindow() {
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, display.w),
                              std::min(kScreenHeight, display.h));
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return false;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
-    if (!texture_) return false;
+    if (wantsRenderer()) {
+        if (!createRenderer() || !createTexture()) return false;
+    } else {
+        // The window system's memory itself, not a texture behind SDL's back.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!SDL_GetWindowSurface(window_)) return false;
+    }
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-        refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
+        refreshGate_.setPeriod(std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate));
     // Fullscreen, the pointer would only hide part of the picture.
     SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
+    watchWindow(window_);
+    if (options_.verbose) sayHowPresented();
     return true;
+}
+
+bool SdlDevice::createRenderer() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return renderer_ != nullptr;
+}
+
+bool SdlDevice::createTexture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    shown_.forget(); // a new texture holds nothing yet
+    redrawWanted_ = true;
+    return texture_ != nullptr;
+}
+
+void SdlDevice::sayHowPresented() {
+    std::string driver = SDL_GetCurrentVideoDriver();
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
+        std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
+                     driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
+    else
+        std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
+                     driver.c_str());
 }
 
 void SdlDevice::present(const Picture& picture) {
@@ -125,36 +182,111 @@ void SdlDevice::present(const Picture& picture) {
     showIfDue();
 }
 
+bool SdlDevice::pictureWaiting() const {
+    return window_ && pixels_ && (shownVersion_ != latestVersion_ || redrawWanted_);
+}
+
 // Shows a changed picture, or one the window lost, at most once a display refresh; a
 // later call shows whatever is left over.
 void SdlDevice::showIfDue() {
-    if (!pictureWaiting() || Clock::now() - lastShown_ < refreshPeriod_) return;
-    if (!textureValid_ || uploadedVersion_ != latestVersion_) upload();
-    render();
+    auto now = Clock::now();
+    if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
+    refreshGate_.presenting(now);
+    bool wholeWindow = redrawWanted_;
+    redrawWanted_ = false;
+    if (wholeWindow) shown_.forget();
+    auto changes = shown_.takeChanges(*pixels_, *palette_);
+    shownVersion_ = latestVersion_;
+    if (renderer_)
+        showThroughRenderer(changes);
+    else
+        showOnSurface(changes, wholeWindow);
 }
 
-bool SdlDevice::pictureWaiting() const {
-    bool changed = !textureValid_ || uploadedVersion_ != latestVersion_;
-    return window_ && pixels_ && (changed || redrawWanted_);
-}
-
-void SdlDevice::upload() {
-    void* target;
-    int pitch;
-    if (SDL_LockTexture(texture_, nullptr, &target, &pitch) != 0) return;
-    std::uint32_t colours[kAttributeCount];
-    for (int a = 0; a < kAttributeCount; ++a) colours[a] = toArgb((*palette_)[a]);
-    for (int y = 0; y < kScreenHeight; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(target) + y * pitch);
-        const std::uint8_t* source = &(*pixels_)[y * kScreenWidth];
-        for (int x = 0; x < kScreenWidth; ++x) row[x] = colours[source[x]];
+void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_); // made anew after a resize
+    if (!surface) return;
+    OutputRect place = centredPicture(surface->w, surface->h);
+    if (!(place == surfacePlace_) || int(sourceColumn_.size()) != place.width) {
+        surfacePlace_ = place;
+        sourceColumn_.resize(place.width);
+        for (int x = 0; x < place.width; ++x) sourceColumn_[x] = x * kScreenWidth / place.width;
+        if (!wholeWindow) { // the layout moved under us: draw it all
+            redrawWanted_ = true;
+            return;
+        }
     }
-    SDL_UnlockTexture(texture_);
-    uploadedVersion_ = latestVersion_;
-    textureValid_ = true;
+    std::uint32_t colours[kAttributeCount];
+    for (int a = 0; a < kAttributeCount; ++a) {
+        const Rgb6& c = (*palette_)[a];
+        colours[a] = SDL_MapRGB(surface->format, eightBit(c.red), eightBit(c.green), eightBit(c.blue));
+    }
+    const int bytes = surface->format->BytesPerPixel;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (wholeWindow) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // A picture column x starts at this output column, a row y at this output row.
+    auto outputX = [&](int x) { return place.x + (x * place.width + kScreenWidth - 1) / kScreenWidth; };
+    auto outputY = [&](int y) { return place.y + (y * place.height + kScreenHeight - 1) / kScreenHeight; };
+    std::vector<SDL_Rect> sent;
+    sent.reserve(changes.size());
+    for (const PictureRect& change : changes) {
+        SDL_Rect out{outputX(change.x), outputY(change.y), 0, 0};
+        out.w = outputX(change.x + change.width) - out.x;
+        out.h = outputY(change.y + change.height) - out.y;
+        if (out.w <= 0 || out.h <= 0) continue;
+        auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        int lastSourceRow = -1;
+        std::uint8_t* lastRow = nullptr;
+        for (int oy = out.y; oy < out.y + out.h; ++oy) {
+            std::uint8_t* row = base + oy * surface->pitch + out.x * bytes;
+            int sourceRow = (oy - place.y) * kScreenHeight / place.height;
+            if (sourceRow == lastSourceRow) { // the same picture row, scaled up
+                std::memcpy(row, lastRow, std::size_t(out.w) * bytes);
+                continue;
+            }
+            const std::uint8_t* source = &(*pixels_)[sourceRow * kScreenWidth];
+            const int* column = &sourceColumn_[out.x - place.x];
+            if (bytes == 4) {
+                auto* target = reinterpret_cast<std::uint32_t*>(row);
+                for (int i = 0; i < out.w; ++i) target[i] = colours[source[column[i]]];
+            } else {
+                for (int i = 0; i < out.w; ++i) {
+                    std::uint32_t value = colours[source[column[i]]];
+                    if (SDL_BYTEORDER == SDL_BIG_ENDIAN) value <<= 8 * (4 - bytes);
+                    std::memcpy(row + i * bytes, &value, bytes);
+                }
+            }
+            lastSourceRow = sourceRow;
+            lastRow = row;
+        }
+        sent.push_back(out);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    int failed = wholeWindow ? SDL_UpdateWindowSurface(window_)
+                             : SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
+    if (failed) redrawWanted_ = true; // the surface went with a resize: draw it all anew
 }
 
-void SdlDevice::render() {
+void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
+    std::uint32_t colours[kAttributeCount];
+    for (int a = 0; a < kAttributeCount; ++a) {
+        const Rgb6& c = (*palette_)[a];
+        colours[a] = 0xFF000000u | std::uint32_t(eightBit(c.red)) << 16 |
+                     std::uint32_t(eightBit(c.green)) << 8 | eightBit(c.blue);
+    }
+    for (const PictureRect& change : changes) {
+        SDL_Rect area{change.x, change.y, change.width, change.height};
+        void* target;
+        int pitch;
+        if (SDL_LockTexture(texture_, &area, &target, &pitch) != 0) continue;
+        for (int y = 0; y < area.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(target) + y * pitch);
+            const std::uint8_t* source = &(*pixels_)[(area.y + y) * kScreenWidth + area.x];
+            for (int x = 0; x < area.w; ++x) row[x] = colours[source[x]];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+    // A renderer's back buffer holds nothing dependable: each present draws it all.
     // Output pixels, not window points: on a high-DPI screen there are more of them.
     int width, height;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
@@ -164,33 +296,31 @@ void SdlDevice::render() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    redrawWanted_ = false;
-    lastShown_ = Clock::now();
 }
 
 // Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    nextPass_ += kPassPeriod;
-    auto now = Clock::now();
-    if (nextPass_ < now - kCatchUpLimit) nextPass_ = now;
-    if (nextPass_ > now) std::this_thread::sleep_until(nextPass_);
+    sleepUntil(pacer_.nextPassAt(Clock::now()));
     endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
 std::string SdlDevice::takeKey() {
-    if (keyboard_.empty()) {
-        // Rest in the event wait rather than spin, but wake in time for a picture that
-        // is waiting for the next refresh.
-        int wait = kKeyWaitMilliseconds;
-        if (pictureWaiting()) {
-            auto due = std::chrono::ceil<std::chrono::milliseconds>(lastShown_ + refreshPeriod_ -
-                                                                    Clock::now());
-            wait = std::clamp(int(due.count()), 0, wait);
-        }
-        handleEvents(wait);
-    }
+    if (keyboard_.empty()) handleEvents(restMilliseconds());
     showIfDue();
+    beeper_.releaseIfPlayed();
     return keyboard_.take();
+}
+
+// How long an empty key poll may rest in the window system's wait: until an event comes,
+// but no longer than a picture waiting for the next refresh, or the sound output
+// waiting to be given back. -1: until an event comes.
+int SdlDevice::restMilliseconds() const {
+    auto now = Clock::now();
+    std::optional<Clock::time_point> until = beeper_.releaseDue();
+    if (pictureWaiting()) until = std::min(until.value_or(Clock::time_point::max()), refreshGate_.opensAt());
+    if (!until) return -1;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
+    return int(std::clamp<long long>(left, 0, 1000));
 }
 
 void SdlDevice::waitForAnyKey() {
@@ -203,14 +333,16 @@ void SdlDevice::waitForAnyKey() {
     }
 }
 
-// Reads what the window system has sent, waiting up to waitMilliseconds for the first
-// event. Each look at the window system costs a little, so it looks once and then only
-// drains what that look brought in.
+// Reads what the window system has sent, waiting up to waitMilliseconds (-1: for as long
+// as it takes) for the first event. Each look at the window system costs a little, so it
+// looks once and then only drains what that look brought in.
 void SdlDevice::handleEvents(int waitMilliseconds) {
-    endIfSignalled();
+    endIfSignalled(); // a signal that came before the wait: the wake-up event is queued too
     if (!window_) return;
     SDL_Event event;
-    if (waitMilliseconds > 0) {
+    if (waitMilliseconds < 0) {
+        if (SDL_WaitEvent(&event)) handleEvent(event);
+    } else if (waitMilliseconds > 0) {
         if (SDL_WaitEventTimeout(&event, waitMilliseconds)) handleEvent(event);
     } else {
         SDL_PumpEvents();
@@ -220,6 +352,7 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
         handleEvent(event);
     keyboard_.settle();
     endIfSignalled();
+    endIfDisplayLost();
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
@@ -231,8 +364,16 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
             redrawWanted_ = true;
         break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        textureValid_ = false;
+        redrawWanted_ = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET: // every texture is gone with the device
+        if (renderer_ && !createTexture()) {
+            std::fprintf(stderr, "cheque12: the graphics device was lost: %s\n", SDL_GetError());
+            throw ProgramEnded{1};
+        }
+        break;
+    case SDL_SYSWMEVENT:
+        noteWindowSystemEvent(event);
         break;
     default:
         break;
@@ -302,14 +443,19 @@ void SdlDevice::writeTerminal(std::string_view utf8, bool isError) {
 }
 
 void SdlDevice::closeDisplay() {
+    setTerminationWakeUp(nullptr); // before SDL goes, and after any wake-up under way
     beeper_.close();
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
+    // A window destroyed from outside cannot be taken down again: SDL would try, and the
+    // window system's refusal would end the program with a screenful of text.
+    if (!displayLost()) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoStarted_) SDL_Quit();
+    }
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (videoStarted_) SDL_Quit();
     videoStarted_ = false;
 }
 

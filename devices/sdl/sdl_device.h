@@ -2,16 +2,25 @@
 // The real device: an SDL2 window showing the picture (fullscreen at first, Alt+Enter
 // switches to a window and back), its keyboard, the sound card for the beep, the local
 // clock and the terminal the program was started from.
+//
+// The picture goes out through SDL's window surface (plain memory the window system
+// shows; no OpenGL, no GPU driver loaded) unless the user asks for SDL's renderer or the
+// window system has no such surface. Either way only the tiles that changed since the
+// last present are converted and sent, at most once a display refresh.
 #include "display/device.h"
+#include "devices/sdl/changed_tiles.h"
 #include "devices/sdl/desktop.h"
 #include "devices/sdl/key_translation.h"
+#include "devices/sdl/pacing.h"
 #include "devices/sdl/sdl_beep.h"
+#include "devices/sdl/sdl_layout.h"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SdlDevice : public Device {
   public:
@@ -38,33 +47,42 @@ class SdlDevice : public Device {
     bool startVideo();
     bool createWindow();
     SDL_Rect windowPlace(int displayIndex) const;
+    bool wantsRenderer() const;
+    bool createRenderer();
+    bool createTexture();
+    void sayHowPresented();
     void handleEvents(int waitMilliseconds);
+    int restMilliseconds() const;
     void handleEvent(const SDL_Event& event);
     void toggleFullscreen();
     void savePicture();
     bool pictureWaiting() const;
     void showIfDue();
-    void upload();
-    void render();
+    void showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow);
+    void showThroughRenderer(const std::vector<PictureRect>& changes);
     void closeDisplay();
 
     DesktopOptions options_;
     bool videoStarted_ = false;
     std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
 
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;
     std::uint64_t latestVersion_ = 0;
-    std::uint64_t uploadedVersion_ = ~std::uint64_t{0}; // what the texture holds
-    bool textureValid_ = false;
-    bool redrawWanted_ = false; // the window lost its content (expose, resize)
-    Clock::time_point lastShown_{};
-    Clock::duration refreshPeriod_ = std::chrono::microseconds(16667);
-    Clock::time_point nextPass_{};
+    std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    bool redrawWanted_ = true; // the window lost its content (expose, resize), or is new
+    ShownPicture shown_;
+    RefreshGate refreshGate_{std::chrono::microseconds(16667)};
+    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
     Clock::time_point lastLooked_{}; // when events were last taken in
+
+    // The window surface's layout: the picture's place and, for each of its output
+    // columns, the picture column it shows.
+    OutputRect surfacePlace_{};
+    std::vector<int> sourceColumn_;
 
     KeyboardReader keyboard_;
     SdlBeeper beeper_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Waiting for a key after a pattern and on the contact screen costs under 1% of a core.
 source "$(dirname "$0")/lib.sh"
+E2E_REAL_CLOCK=1 # libfaketime would make the program's every clock call dear
 start_at_first_pattern "$1"
 
 # idle_percent: the share of one core the program uses over 3 s, in hundredths of a per cent.

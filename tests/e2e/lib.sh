@@ -2,6 +2,10 @@
 # types at it with xdotool, looks at the screen with xwd and reads the beep from the file
 # SDL's disk audio driver writes. Source it, then call e2e_begin with the program's path.
 #
+# The program runs with its wall clock fixed at the reference date and time (libfaketime;
+# the monotonic clock stays real, so the pacing is as usual): its first cheque and pattern
+# are always those of tests/data/first_pattern.png, 1,705 passes, about 5.7 s.
+#
 # The screen is read through the program's palette: pixel colours are turned back into
 # the attributes 0-15 the program drew with (see attribute_of).
 
@@ -13,22 +17,29 @@ e2e_begin() {
     PROGRAM=$1
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-e2e.XXXXXX")
     AUDIO=$WORK/beep.raw
-    XVFB_PID="" WM_PID="" PROGRAM_PID=""
+    XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID=""
     trap e2e_cleanup EXIT
     local tool
-    for tool in Xvfb xdotool xwd convert od awk; do
+    for tool in Xvfb xdotool xwd convert od awk mkfifo; do
         command -v "$tool" >/dev/null && continue
-        # On CI a missing tool is a broken set-up, not a reason to skip.
-        [ -n "${CI:-}" ] && fail "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
-        echo "SKIP: $tool is missing" >&2
-        exit $E2E_SKIP
+        missing "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
     done
+    FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketime\.so\.1$')
+    [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
+}
+
+# missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
+missing() {
+    [ -n "${CI:-}" ] && fail "$1"
+    echo "SKIP: $1" >&2
+    exit $E2E_SKIP
 }
 
 e2e_cleanup() {
     local status=$?
     # Only what this test started, by its process id.
     [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null && wait "$PROGRAM_PID" 2>/dev/null
+    [ -n "$AUDIO_PID" ] && kill "$AUDIO_PID" 2>/dev/null && wait "$AUDIO_PID" 2>/dev/null
     [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     if [ $status -eq 0 ]; then rm -rf "$WORK"; else echo "kept for a look: $WORK" >&2; fi
@@ -57,29 +68,18 @@ wait_until() {
     done
 }
 
-# start_xvfb [WIDTHxHEIGHT]: a private X server on a display number nobody uses.
+# start_xvfb [WIDTHxHEIGHT]: a private X server; it picks a free display number itself
+# and writes it to us once it is ready for clients.
 start_xvfb() {
-    local size=${1:-1280x1024} attempt n
-    for attempt in 1 2 3 4 5 6 7 8; do
-        n=$((400 + RANDOM % 500))
-        [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        # -noreset: the server would otherwise reset whenever its last client leaves, and
-        # refuse whoever connects in that moment.
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-        XVFB_PID=$!
-        # Ours only if it is still running once the socket is there: a server that lost
-        # the race for this number exits.
-        if wait_until 10 test -S /tmp/.X11-unix/X$n && sleep 0.2 && kill -0 "$XVFB_PID" 2>/dev/null &&
-            DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
-            export DISPLAY=:$n
-            read -r ROOT_W ROOT_H < <(xdotool getdisplaygeometry)
-            return 0
-        fi
-        kill "$XVFB_PID" 2>/dev/null
-        wait "$XVFB_PID" 2>/dev/null
-        XVFB_PID=""
-    done
-    fail "could not start Xvfb"
+    local size=${1:-1280x1024}
+    # -noreset: the server would otherwise reset whenever its last client leaves, and
+    # refuse whoever connects in that moment.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
+        3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    wait_until 10 grep -q '^[0-9]' "$WORK/xvfb.display" || fail "could not start Xvfb"
+    export DISPLAY=:$(head -n 1 "$WORK/xvfb.display")
+    read -r ROOT_W ROOT_H < <(xdotool getdisplaygeometry)
 }
 
 # start_desktop: an X server with a window manager, as a person's desktop has, when the
@@ -99,12 +99,31 @@ start_desktop() {
     HAVE_WM=yes
 }
 
-# start_program [ARG...]: cheque12 on our display, its beep going to $AUDIO.
+# start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
+# its beeps collected in $AUDIO. With E2E_REAL_CLOCK set, on the real clock (for
+# measuring costs: libfaketime makes every clock call dear).
 start_program() {
-    rm -f "$AUDIO"
-    env -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$AUDIO" \
+    collect_audio
+    local clock=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78"
+        FAKETIME_DONT_FAKE_MONOTONIC=1)
+    [ -n "${E2E_REAL_CLOCK:-}" ] && clock=()
+    env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+        SDL_DISKAUDIOFILE="$WORK/audio.fifo" \
         "$PROGRAM" "$@" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
     PROGRAM_PID=$!
+}
+
+# collect_audio: a fresh, empty $AUDIO. The program opens its sound output for each beep
+# and SDL's disk driver truncates its file on every opening, so the program writes into
+# a pipe, and one reader appends all of it to $AUDIO. The reader holds the pipe open for
+# writing too, so it never sees an end between beeps.
+collect_audio() {
+    [ -n "$AUDIO_PID" ] && kill "$AUDIO_PID" 2>/dev/null && wait "$AUDIO_PID" 2>/dev/null
+    [ -p "$WORK/audio.fifo" ] || mkfifo "$WORK/audio.fifo"
+    rm -f "$AUDIO" "$WORK/beeps.state"
+    : >"$AUDIO"
+    cat <>"$WORK/audio.fifo" >>"$AUDIO" &
+    AUDIO_PID=$!
 }
 
 running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
@@ -206,13 +225,23 @@ red_pixels() {
 
 # beep_count: how many tones the program has played into $AUDIO (16-bit samples; a
 # tone is a run of sound, tones are parted by at least a tenth of a second of silence).
+# Only what came since the last count is read: the count so far, and where it stopped,
+# are kept in $WORK/beeps.state.
 beep_count() {
-    [ -s "$AUDIO" ] || { echo 0; return; }
-    od -An -v -td2 -w2 "$AUDIO" | awk '
-        { loud = ($1 > 300 || $1 < -300) }
-        loud { if (quiet > 4800 || !started) tones++; started = 1; quiet = 0; next }
-        { quiet++ }
-        END { print tones + 0 }'
+    local offset=0 tones=0 quiet=0 started=0 size
+    [ -s "$WORK/beeps.state" ] && read -r offset tones quiet started <"$WORK/beeps.state"
+    size=$(stat -c %s "$AUDIO" 2>/dev/null || echo 0)
+    size=$((size - size % 2))
+    if [ "$size" -gt "$offset" ]; then
+        read -r tones quiet started < <(od -An -v -td2 -w2 -j "$offset" -N $((size - offset)) "$AUDIO" |
+            awk -v tones="$tones" -v quiet="$quiet" -v started="$started" '
+            { loud = ($1 > 300 || $1 < -300) }
+            loud { if (quiet > 4800 || !started) tones++; started = 1; quiet = 0; next }
+            { quiet++ }
+            END { print tones + 0, quiet + 0, started + 0 }')
+        echo "$size $tones $quiet $started" >"$WORK/beeps.state"
+    fi
+    echo "$tones"
 }
 
 beeps_at_least() { [ "$(beep_count)" -ge "$1" ]; }
@@ -222,11 +251,13 @@ wait_for_pattern() {
     wait_until 40 beeps_at_least "$1" || fail "pattern $1 did not finish (no beep)"
 }
 
-# start_at_first_pattern PROGRAM: a desktop, the program on it, and its first pattern done.
+# start_at_first_pattern PROGRAM [ARGUMENT...]: a desktop, the program on it, and its
+# first pattern done.
 start_at_first_pattern() {
     e2e_begin "$1"
+    shift
     start_desktop
-    start_program
+    start_program "$@"
     wait_for_window
     wait_for_pattern 1
 }

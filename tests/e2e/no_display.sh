@@ -41,3 +41,23 @@ for case in x:1 $'\003':130; do
     cmp -s "$WORK/stty.before" "$WORK/stty.after" || fail "terminal settings changed"
 done
 note "on a terminal it waited for the key and left the terminal as it was"
+
+# Started as a background job of a shell with job control, the terminal is not its to
+# read: it ends at once with status 1, as without a terminal, rather than being stopped
+# by the terminal (SIGTTOU). In the foreground, a SIGTERM at the prompt ends it at once.
+cat >"$WORK/in-background.sh" <<SCRIPT
+set -m
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$PROGRAM" 2>/dev/null &
+wait \$!
+echo \$? >"$WORK/background.status"
+set +m
+( sleep 0.7; kill -TERM "\$(cat "$WORK/prompt.pid")" ) &
+sh -c 'echo \$\$ >"$WORK/prompt.pid"; exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$PROGRAM"' 2>/dev/null
+echo \$? >"$WORK/prompt.status"
+SCRIPT
+{ sleep 5; } | timeout 10 script -qec "bash $WORK/in-background.sh" /dev/null >/dev/null
+[ "$(cat "$WORK/background.status" 2>/dev/null)" = 1 ] ||
+    fail "as a background job: status $(cat "$WORK/background.status" 2>/dev/null), not 1"
+[ "$(cat "$WORK/prompt.status" 2>/dev/null)" = 143 ] ||
+    fail "SIGTERM at the terminal's prompt: status $(cat "$WORK/prompt.status" 2>/dev/null), not 143"
+note "as a background job it ended at once with status 1; SIGTERM at the prompt ended it"

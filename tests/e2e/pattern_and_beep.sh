@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The pattern grows in the cheque area while it is drawn; a beep follows it.
+# The pattern grows in the cheque area while it is drawn, ends as the reference picture
+# shows it, and a beep follows it.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 start_desktop
@@ -14,6 +15,11 @@ wait_for_pattern 1
 capture
 red=$(red_pixels)
 [ "$red" -gt 300 ] || fail "only $red pattern pixels in the cheque area"
+# At the reference date and time the window shows the reference picture, pixel for pixel.
+save_picture first
+reference=$(dirname "$0")/../data/first_pattern.png
+differing=$(compare -metric AE "$reference" "$WORK/first.png" null: 2>&1 | cut -d' ' -f1)
+[ "$differing" = 0 ] || fail "the first pattern differs from first_pattern.png in $differing pixels"
 if [ "$early_beeps" -eq 0 ]; then
     [ "$red" -gt "$early_red" ] || fail "the pattern did not grow: $early_red then $red pixels"
 fi

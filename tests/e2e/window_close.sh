@@ -17,10 +17,16 @@ for moment in drawing waiting; do
     [ $moment = drawing ] && [ "$(beep_count)" -gt 0 ] && fail "the pattern went on after the close"
 done
 
-# A window destroyed under the program (xdotool windowclose) ends it too, without a crash.
-start_program
-wait_for_window
-xdotool windowclose "$WINDOW"
-wait_for_exit 2
-[ "$EXIT_STATUS" -lt 128 ] || fail "a destroyed window killed the program with status $EXIT_STATUS"
-note "close button ends with status 0; a destroyed window with status $EXIT_STATUS"
+# A window destroyed under the program (xdotool windowclose) ends it within a second,
+# with status 1 and one line that says so, while drawing and while waiting.
+for moment in drawing waiting; do
+    start_program
+    wait_for_window
+    if [ $moment = waiting ]; then wait_for_pattern 1; fi
+    xdotool windowclose "$WINDOW"
+    wait_for_exit 2 # whole seconds: 1 could be over at once
+    [ "$EXIT_STATUS" -eq 1 ] || fail "a window destroyed while $moment: status $EXIT_STATUS, not 1"
+    [ "$(cat "$WORK/program.err")" = "cheque12: the window was destroyed from outside" ] ||
+        fail "a window destroyed while $moment: not the one line on stderr"
+done
+note "close button ends with status 0; a destroyed window with status 1 and one line"

@@ -1,0 +1,30 @@
+#pragma once
+// Which parts of the picture changed since it was last shown, so a present converts,
+// scales and sends only those. The picture is cut into 16 x 16 tiles and compared with
+// a copy of what was shown: a pass changes a few scattered pixels, and a bounding box
+// around them would cover most of the cheque.
+#include "display/device.h"
+
+#include <vector>
+
+struct PictureRect {
+    int x, y, width, height; // in picture pixels
+    bool operator==(const PictureRect&) const = default;
+};
+
+inline constexpr int kTileSize = 16;
+
+class ShownPicture {
+  public:
+    // The changed tiles as rectangles, neighbouring tiles of a tile row joined into one;
+    // the whole picture the first time, after forget() or when the palette changed.
+    // Afterwards the copy holds this picture.
+    std::vector<PictureRect> takeChanges(const Framebuffer& pixels, const Palette& palette);
+    // The window lost what it showed: the next takeChanges() returns everything.
+    void forget() { valid_ = false; }
+
+  private:
+    Framebuffer shown_{};
+    Palette palette_{};
+    bool valid_ = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The window system failing under the program: its window destroyed from outside (a
+// window manager's kill, xkill, xdotool windowclose) or the X server gone. Without a
+// watch, Xlib's default handlers print a screenful and exit mid-call; with it the
+// program says so in one line and ends with status 1.
+#include <SDL2/SDL_events.h>
+#include <SDL2/SDL_video.h>
+
+// After SDL's video starts: takes over the window system's error reports.
+void watchDisplay();
+// After the window is made: asks for the window system's own events about it.
+void watchWindow(SDL_Window* window);
+// Looks at one of those events (SDL_SYSWMEVENT).
+void noteWindowSystemEvent(const SDL_Event& event);
+// True once the window is gone from under the program.
+bool displayLost();
+// Throws ProgramEnded (status 1) once the window is gone, after one line on stderr.
+void endIfDisplayLost();

@@ -1,0 +1,60 @@
+#pragma once
+// The desktop's two clocks of drawing, kept free of any clock so tests can drive them:
+// the pace of the pattern's passes and the gate that lets a picture out at most once a
+// display refresh. Both are given the monotonic time; the wall clock never enters.
+#include <chrono>
+
+using MonotonicTime = std::chrono::steady_clock::time_point;
+using MonotonicDuration = std::chrono::steady_clock::duration;
+
+inline constexpr MonotonicDuration kPassPeriod = std::chrono::nanoseconds(1'000'000'000 / 300);
+// Passes late by up to this much are made up for; after a longer stall the drawing goes
+// on at its pace without rushing.
+inline constexpr MonotonicDuration kCatchUpLimit = 10 * kPassPeriod;
+
+// Passes at a steady rate. A pass that comes late by up to catchUpLimit (a present that
+// waited for the display) is made up for by the next ones; after a longer stall (the
+// program stopped, the machine suspended) the drawing goes on from now at its pace,
+// without a burst of passes to catch up.
+class PassPacer {
+  public:
+    PassPacer(MonotonicDuration period, MonotonicDuration catchUpLimit)
+        : period_(period), catchUpLimit_(catchUpLimit) {}
+
+    // Called as a pass ends at `now`: when the next one may begin (now or later).
+    MonotonicTime nextPassAt(MonotonicTime now);
+
+  private:
+    MonotonicDuration period_;
+    MonotonicDuration catchUpLimit_;
+    MonotonicTime next_{};
+    bool started_ = false;
+};
+
+// At most one present per display refresh, and a change never waits more than one
+// refresh. The gate opens on a grid of refreshes: a present asked for a little after the
+// gate opened moves the next opening by one period from the last, not from now, so
+// presents keep the display's rate although passes come only every few milliseconds.
+// Nor is the grid moved by how long a present takes: with vsync it returns only after
+// the refresh, and timing from then would hold the next present for a further refresh.
+class RefreshGate {
+  public:
+    explicit RefreshGate(MonotonicDuration period) : period_(period) {}
+
+    void setPeriod(MonotonicDuration period) { period_ = period; }
+    // Whether a present may go at `now`.
+    bool isOpen(MonotonicTime now) const { return !shown_ || now >= opensAt_; }
+    // When the next present may go.
+    MonotonicTime opensAt() const { return shown_ ? opensAt_ : MonotonicTime{}; }
+    // Called as a present is asked for, before it is made.
+    void presenting(MonotonicTime now) {
+        // More than a refresh late (nothing changed for a while): the grid starts anew.
+        opensAt_ = shown_ && now < opensAt_ + period_ ? opensAt_ + period_ : now + period_;
+        shown_ = true;
+    }
+
+  private:
+    MonotonicDuration period_;
+    MonotonicTime opensAt_{};
+    bool shown_ = false;
+};

@@ -1,0 +1,91 @@
+#include "devices/sdl/changed_tiles.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+void PrintTo(const PictureRect& r, std::ostream* os) {
+    *os << "{" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << "}";
+}
+
+namespace {
+
+const PictureRect kWhole{0, 0, kScreenWidth, kScreenHeight};
+
+struct Pictures {
+    std::unique_ptr<Framebuffer> pixels = std::make_unique<Framebuffer>();
+    Palette palette{};
+    ShownPicture shown;
+
+    void set(int x, int y, std::uint8_t attribute) { (*pixels)[y * kScreenWidth + x] = attribute; }
+    std::vector<PictureRect> changes() { return shown.takeChanges(*pixels, palette); }
+};
+
+// Pixels set after a first present: the tiles the next present must send.
+struct TileCase {
+    const char* name;
+    std::vector<std::pair<int, int>> points;
+    std::vector<PictureRect> changes;
+};
+
+void PrintTo(const TileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ChangedTiles : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(ChangedTiles, OnlyTheTilesThatChanged) {
+    const TileCase& c = GetParam();
+    Pictures p;
+    ASSERT_EQ(p.changes(), std::vector<PictureRect>{kWhole}); // the first present: all of it
+    for (auto [x, y] : c.points) p.set(x, y, 4);
+    EXPECT_EQ(p.changes(), c.changes);
+    EXPECT_TRUE(p.changes().empty()) << "the same picture again sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ChangedTiles,
+    ::testing::Values(
+        TileCase{"Nothing", {}, {}},
+        TileCase{"OnePixel", {{100, 200}}, {{96, 192, 16, 16}}},
+        TileCase{"TileCorners", {{0, 0}, {639, 479}}, {{0, 0, 16, 16}, {624, 464, 16, 16}}},
+        // Neighbours in a tile row join; a gap of one tile parts them.
+        TileCase{"NeighboursJoin", {{15, 5}, {16, 5}, {47, 5}}, {{0, 0, 48, 16}}},
+        TileCase{"AGapParts", {{0, 5}, {32, 5}}, {{0, 0, 16, 16}, {32, 0, 16, 16}}},
+        // Tiles above each other stay apart: a pass's points are scattered.
+        TileCase{"AboveEachOther", {{20, 15}, {20, 16}}, {{16, 0, 16, 16}, {16, 16, 16, 16}}},
+        TileCase{"ScatteredPoints",
+                 {{77, 190}, {300, 250}, {562, 398}},
+                 {{64, 176, 16, 16}, {288, 240, 16, 16}, {560, 384, 16, 16}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ChangedTilesWhole, APaletteChangeSendsEverything) {
+    Pictures p;
+    p.changes();
+    p.palette[3] = {63, 0, 0};
+    EXPECT_EQ(p.changes(), std::vector<PictureRect>{kWhole});
+    EXPECT_TRUE(p.changes().empty());
+}
+
+TEST(ChangedTilesWhole, ForgetSendsEverythingOnce) {
+    Pictures p;
+    p.changes();
+    p.shown.forget(); // an expose or a resize
+    EXPECT_EQ(p.changes(), std::vector<PictureRect>{kWhole});
+    EXPECT_TRUE(p.changes().empty());
+}
+
+// A pixel changed and changed back between two presents shows nothing new.
+TEST(ChangedTilesWhole, APixelChangedBackIsNoChange) {
+    Pictures p;
+    p.changes();
+    p.set(10, 10, 7);
+    p.set(10, 10, 0);
+    EXPECT_TRUE(p.changes().empty());
+}
+
+} // namespace
