@@ -24,30 +24,5 @@ ARM="$ARM_BUILD/cheque12-snapshot"
 file_type=$(od -An -tx1 -j18 -N2 "$ARM" | tr -d ' ')
 [ "$file_type" = "b700" ] || { echo "FAIL: $ARM is not an ARM64 program (e_machine $file_type)" >&2; exit 1; }
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-cross.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-cases=(
-    "--date 2026-12-24 --time 12:34:56.78"
-    "--date 2026-12-24 --time 00:00:00.00"
-    "--date 1999-12-31 --time 23:59:59.99"
-    "--date 2027-02-28 --time 07:15:42.05"
-    "--date 2026-12-24 --time 10:29:13.37" # differs where long double is not x87's
-    "--date 2026-12-24 --time 12:34:56.78 --pattern 3"
-    "--date 2031-06-01 --time 18:00:30.50 --pattern 3"
-    "--date 2026-12-24 --time 12:34:56.78 --contact"
-)
-failed=0
-for i in "${!cases[@]}"; do
-    # shellcheck disable=SC2086 # each case is a list of options
-    "$NATIVE" ${cases[$i]} "$WORK/native$i.raw"
-    # shellcheck disable=SC2086
-    qemu-aarch64 "$ARM" ${cases[$i]} "$WORK/arm$i.raw"
-    if cmp -s "$WORK/native$i.raw" "$WORK/arm$i.raw"; then
-        echo "same: ${cases[$i]}"
-    else
-        differing=$(cmp -l "$WORK/native$i.raw" "$WORK/arm$i.raw" | wc -l)
-        echo "FAIL: ${cases[$i]}: $differing bytes differ between x86-64 and arm64" >&2
-        failed=1
-    fi
-done
-exit $failed
+source "$(dirname "$0")/../same_pictures.sh"
+compare_with_native "$NATIVE" arm64 qemu-aarch64 "$ARM"
