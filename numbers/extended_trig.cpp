@@ -114,29 +114,30 @@ constexpr Fixed<N> operator*(const Fixed<N>& a, const Fixed<N>& b) {
     return result;
 }
 
-// The same for two limbs, written out: the first pass runs in this one.
-template <>
-constexpr Fixed<2> operator*(const Fixed<2>& a, const Fixed<2>& b) {
-    Fixed<2> result;
+// The same for two limbs held as one U128, written out: the first pass runs in this one,
+// on values passed in registers rather than arrays in memory.
+constexpr U128 product127(U128 a, U128 b) {
 #ifdef __SIZEOF_INT128__
-    const NativeU128 lowLow = static_cast<NativeU128>(a.limb[0]) * b.limb[0];
-    const NativeU128 lowHigh = static_cast<NativeU128>(a.limb[0]) * b.limb[1];
-    const NativeU128 highLow = static_cast<NativeU128>(a.limb[1]) * b.limb[0];
-    const NativeU128 highHigh = static_cast<NativeU128>(a.limb[1]) * b.limb[1];
+    const NativeU128 lowLow = static_cast<NativeU128>(a.lo) * b.lo;
+    const NativeU128 lowHigh = static_cast<NativeU128>(a.lo) * b.hi;
+    const NativeU128 highLow = static_cast<NativeU128>(a.hi) * b.lo;
+    const NativeU128 highHigh = static_cast<NativeU128>(a.hi) * b.hi;
     // Limbs 1 to 3 of the product: the middle sums carry into the top.
     const NativeU128 middle = (lowLow >> 64) + static_cast<std::uint64_t>(lowHigh) + static_cast<std::uint64_t>(highLow);
     const NativeU128 top = highHigh + (lowHigh >> 64) + (highLow >> 64) + (middle >> 64);
-    const NativeU128 kept = (top << 1) | (static_cast<std::uint64_t>(middle) >> 63);
-    result.limb = {static_cast<std::uint64_t>(kept), static_cast<std::uint64_t>(kept >> 64)};
+    return fromNative((top << 1) | (static_cast<std::uint64_t>(middle) >> 63));
 #else
-    U128 lowLow = mul64(a.limb[0], b.limb[0]), lowHigh = mul64(a.limb[0], b.limb[1]);
-    U128 highLow = mul64(a.limb[1], b.limb[0]), highHigh = mul64(a.limb[1], b.limb[1]);
+    U128 lowLow = mul64(a.lo, b.lo), lowHigh = mul64(a.lo, b.hi);
+    U128 highLow = mul64(a.hi, b.lo), highHigh = mul64(a.hi, b.hi);
     U128 middle = U128{0, lowLow.hi} + U128{0, lowHigh.lo} + U128{0, highLow.lo};
     U128 top = highHigh + U128{0, lowHigh.hi} + U128{0, highLow.hi} + U128{0, middle.hi};
-    result.limb[0] = (middle.lo >> 63) | (top.lo << 1);
-    result.limb[1] = (top.lo >> 63) | (top.hi << 1);
+    return {(top.lo >> 63) | (top.hi << 1), (middle.lo >> 63) | (top.lo << 1)};
 #endif
-    return result;
+}
+
+template <>
+constexpr Fixed<2> operator*(const Fixed<2>& a, const Fixed<2>& b) {
+    return fixed(product127(wide(a), wide(b)));
 }
 
 template <int N>
@@ -265,16 +266,12 @@ constexpr Series<N> alternatingSeries(std::uint64_t significand, int exponent, i
 constexpr int knotsPerUnit = 64;
 
 struct Knot {
-    Fixed<2> cos, sin;
+    U128 cos, sin;
 };
 
 using KnotTable = std::array<Knot, knotsPerUnit + 1>;
 
-constexpr Fixed<2> topHalf(const Fixed<3>& a) {
-    Fixed<2> half;
-    half.limb = {a.limb[1], a.limb[2]};
-    return half;
-}
+constexpr U128 topHalf(const Fixed<3>& a) { return {a.limb[2], a.limb[1]}; }
 
 constexpr KnotTable knotTable() {
     const Fixed<3> stepCos = alternatingSeries<3>(integerBit, -6, 0).sum;  // x = 2^-6
@@ -307,10 +304,19 @@ struct PairBounds {
 };
 
 // The roundings of both ends of value ± error, in units of 2^-127.
-Bounds roundInterval(bool negative, const Fixed<2>& value, std::uint64_t error) {
-    const Fixed<2> e = fromUnits<2>(error);
-    return {roundToExtended(negative, 0, topWithSticky((value - e).limb)),
-            roundToExtended(negative, 0, topWithSticky((value + e).limb))};
+Bounds roundInterval(bool negative, U128 value, std::uint64_t error) {
+    return {roundToExtended(negative, 0, value - U128{0, error}), roundToExtended(negative, 0, value + U128{0, error})};
+}
+
+// The series of hornerSeries<2> for |x| <= 2^-7, on U128 values.
+constexpr U128 reducedSeries(U128 xSquared, int terms, int first) {
+    auto c = [first](int k) {
+        const auto& limbs = inverseFactorial[static_cast<std::size_t>(2 * k + first)];
+        return U128{limbs[3], limbs[2]};
+    };
+    U128 sum = c(terms - 1);
+    for (int k = terms - 2; k >= 0; --k) sum = c(k) - product127(xSquared, sum);
+    return sum;
 }
 
 // cos x and sin x for 2^-6 <= |x| <= 1 from the knot a = k/64 nearest |x| and the rest
@@ -332,17 +338,15 @@ PairBounds knotBounds(const Unpacked& x) {
     const bool rNegative = difference < 0;
     const std::uint64_t rUnits = rNegative ? 0 - static_cast<std::uint64_t>(difference)
                                            : static_cast<std::uint64_t>(difference);
-    Fixed<2> r;
-    const U128 rFixed = shiftLeft(U128{0, rUnits}, 64 + x.exponent);  // below 2^126
-    r.limb = {rFixed.lo, rFixed.hi};
-    const Fixed<2> rSquared = r * r;
-    const Series<2> cosR = hornerSeries<2>(rSquared, reducedCosTerms, 0);
-    const Fixed<2> sinR = r * hornerSeries<2>(rSquared, reducedSinTerms, 1).sum;
+    const U128 r = shiftLeft(U128{0, rUnits}, 64 + x.exponent);  // r · 2^127, below 2^126
+    const U128 rSquared = product127(r, r);
+    const U128 cosR = reducedSeries(rSquared, reducedCosTerms, 0);
+    const U128 sinR = product127(r, reducedSeries(rSquared, reducedSinTerms, 1));
     const Knot& a = knot[k];
-    const Fixed<2> cosCos = a.cos * cosR.sum, sinSin = a.sin * sinR;
-    const Fixed<2> sinCos = a.sin * cosR.sum, cosSin = a.cos * sinR;
-    const Fixed<2> cosine = rNegative ? cosCos + sinSin : cosCos - sinSin;
-    const Fixed<2> sine = rNegative ? sinCos - cosSin : sinCos + cosSin;
+    const U128 cosCos = product127(a.cos, cosR), sinSin = product127(a.sin, sinR);
+    const U128 sinCos = product127(a.sin, cosR), cosSin = product127(a.cos, sinR);
+    const U128 cosine = rNegative ? cosCos + sinSin : cosCos - sinSin;
+    const U128 sine = rNegative ? sinCos - cosSin : sinCos + cosSin;
     constexpr std::uint64_t error = 32;
     return {roundInterval(false, cosine, error), roundInterval(x.negative, sine, error)};
 }
@@ -454,7 +458,7 @@ extended wideSin(extended x) {
 
 KnotEntry knotEntry(int k) {
     const Knot& a = knot[static_cast<std::size_t>(k)];
-    return {{a.cos.limb[1], a.cos.limb[0]}, {a.sin.limb[1], a.sin.limb[0]}};
+    return {a.cos, a.sin};
 }
 
 extended narrowCos(extended x) {
