@@ -12,9 +12,15 @@
 //     error of the previous h, which x² <= 1 does not enlarge: under 2.5 u per step.
 // So with `terms` terms the sum is within err = 3·terms + 3 u of the true value. Each h is
 // at most its coefficient, so no step goes below zero.
+// From |x| >= 2^-6 up the series is not summed for x itself: |x| = a + r with the knot
+// a = k/64 nearest |x|, whose cos and sin a table holds, and |r| <= 2^-7, whose series are
+// short (seven terms each) and share r²; knotBounds has the error bound of the sum of
+// products. Below 2^-6 the series of x is as short by itself. cos and sin are always
+// worked out together, and the pair of the last argument is kept for the other call.
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
-// lies between them. cos x and sin x of a nonzero extended x are never a rounding midpoint
-// (they are transcendental), so the wider retry decides all but arguments closer to one
+// lies between them; if they differ, the 256-bit series of x decides. cos x and sin x of
+// a nonzero extended x are never a rounding midpoint (they are transcendental), so the
+// wider retry decides all but arguments closer to one
 // than about 2^-240 relative, which are not expected to exist; if one did, the program
 // stops loudly rather than draw a wrong point.
 #include "numbers/extended.h"
@@ -294,6 +300,7 @@ constexpr KnotTable knot = knotTable();
 constexpr int reducedBound = -7;
 constexpr int reducedCosTerms = termCount<2>(reducedBound, 0);
 constexpr int reducedSinTerms = termCount<2>(reducedBound, 1);
+static_assert(reducedCosTerms == 7 && reducedSinTerms == 7, "knotBounds' error bound counts seven terms");
 
 struct Bounds {
     extended low, high;
