@@ -133,6 +133,13 @@ extended zero(bool negative);
 // shiftRightJam). A zero m gives a zero of the given sign.
 extended roundToExtended(bool negative, int exponent, U128 m);
 
+// Ziv's test for cos and sin: the roundings of both ends of value ± error, with value a
+// fixed-point number of 127 fraction bits, at least 2^-7, and error below 2^56 of its units.
+struct Bounds {
+    extended low, high;
+};
+Bounds roundInterval(bool negative, U128 value, std::uint64_t error);
+
 // cos and sin of a finite nonzero |x| <= 1 from the wider (256-bit) series alone, NaN if
 // its error interval straddles a rounding boundary: lets the tests check the path that
 // the 128-bit series hands over to only for the rarest arguments.

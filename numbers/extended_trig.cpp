@@ -14,7 +14,7 @@
 // at most its coefficient, so no step goes below zero.
 // From |x| >= 2^-6 up the series is not summed for x itself: |x| = a + r with the knot
 // a = k/64 nearest |x|, whose cos and sin a table holds, and |r| <= 2^-7, whose series are
-// short (seven terms each) and share r²; knotBounds has the error bound of the sum of
+// short (six terms each) and share r²; knotBounds has the error bound of the sum of
 // products. Below 2^-6 the series of x is as short by itself. cos and sin are always
 // worked out together, and the pair of the last argument is kept for the other call.
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
@@ -237,12 +237,12 @@ struct Series {
 };
 
 // The number of terms of Σ (-1)^k x^(2k) / (2k + first)! to sum for |x| <= 2^bound: term k
-// is below 2^(2k·bound + width(1/n!)) u, and the series is cut at the first term below 1 u,
-// which then bounds the whole rest.
+// is below 2^(2k·bound + width(1/n!)) u, and the series is cut at the first term below
+// 2^slack u, which then bounds the whole rest.
 template <int N>
-constexpr int termCount(int bound, int first) {
+constexpr int termCount(int bound, int first, int slack = 0) {
     int terms = 1;
-    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > 0) ++terms;
+    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > slack) ++terms;
     return terms;
 }
 
@@ -296,24 +296,18 @@ constexpr KnotTable knotTable() {
 
 constexpr KnotTable knot = knotTable();
 
-// |r| <= 2^-7 after the reduction to the nearest knot.
+// |r| <= 2^-7 after the reduction to the nearest knot. Its series stop a term early, at the
+// first term below 2^17 u = 2^-110: the wider error interval that leaves is still narrow
+// enough to decide all but about one x in 2^39.
 constexpr int reducedBound = -7;
-constexpr int reducedCosTerms = termCount<2>(reducedBound, 0);
-constexpr int reducedSinTerms = termCount<2>(reducedBound, 1);
-static_assert(reducedCosTerms == 7 && reducedSinTerms == 7, "knotBounds' error bound counts seven terms");
-
-struct Bounds {
-    extended low, high;
-};
+constexpr int reducedSlack = 17;
+constexpr int reducedCosTerms = termCount<2>(reducedBound, 0, reducedSlack);
+constexpr int reducedSinTerms = termCount<2>(reducedBound, 1, reducedSlack);
+static_assert(reducedCosTerms == 6 && reducedSinTerms == 6, "knotBounds' error bound counts six terms");
 
 struct PairBounds {
     Bounds cos, sin;
 };
-
-// The roundings of both ends of value ± error, in units of 2^-127.
-Bounds roundInterval(bool negative, U128 value, std::uint64_t error) {
-    return {roundToExtended(negative, 0, value - U128{0, error}), roundToExtended(negative, 0, value + U128{0, error})};
-}
 
 // The series of hornerSeries<2> for |x| <= 2^-7, on U128 values.
 constexpr U128 reducedSeries(U128 xSquared, int terms, int first) {
@@ -330,11 +324,12 @@ constexpr U128 reducedSeries(U128 xSquared, int terms, int first) {
 // r = |x| - a, |r| <= 2^-7, which is exact in fixed point:
 //   cos |x| = cos a cos r - sin a sin r,  sin |x| = sin a cos r + cos a sin r.
 // In units u = 2^-127: cos a and sin a are within 2 u (see the table), cos r from the
-// series within 3·7 + 3 = 24 u (r² is truncated once, as x² is above), and sin r = r · the
-// ratio series within 2^-7·24 + 1 < 2 u. A product p·q of such factors (at most 1 + 2 u)
-// is off by |p|·err q + |q|·err p + 1 u for its truncation, so cos a cos r and
-// sin a cos r are within 27 u and the products with sin r within 4 u: both sums are within
-// 31 u, and 32 u is the bound used.
+// series within E = 2^17 + 3·6 + 3 u (the rest below 2^17 u, the rest as above; r² is
+// truncated once, as x² is), and sin r = r · the ratio series within 2^-7·E + 1 < 2^11 u.
+// A product p·q of such factors (at most 1 + 2 u) is off by |p|·err q + |q|·err p + 1 u
+// for its truncation, so cos a cos r and sin a cos r are within E + 4 u and the products
+// with sin r within 2^11 + 4 u: both sums are within 2^17 + 2^11 + 29 u < 2^17 + 2^12 u,
+// the bound used.
 PairBounds knotBounds(const Unpacked& x) {
     // floor(128|x|) = significand >> (56 - exponent); one more, halved, is round(64|x|).
     const std::uint64_t k = ((x.significand >> (56 - x.exponent)) + 1) >> 1;
@@ -354,7 +349,7 @@ PairBounds knotBounds(const Unpacked& x) {
     const U128 sinCos = product127(a.sin, cosR), cosSin = product127(a.cos, sinR);
     const U128 cosine = rNegative ? cosCos + sinSin : cosCos - sinSin;
     const U128 sine = rNegative ? sinCos - cosSin : sinCos + cosSin;
-    constexpr std::uint64_t error = 32;
+    constexpr std::uint64_t error = (std::uint64_t{1} << 17) + (std::uint64_t{1} << 12);
     return {roundInterval(false, cosine, error), roundInterval(x.negative, sine, error)};
 }
 
@@ -452,6 +447,20 @@ CosSin cosSinOf(extended v) {
 }
 
 }  // namespace
+
+// Both ends round as value itself when the bits below its significand keep more than the
+// error clear of zero, of the next unit and of the half, which is nearly always: then one
+// rounding does.
+Bounds roundInterval(bool negative, U128 value, std::uint64_t error) {
+    const int shift = leadingZeros(value);
+    const std::uint64_t below = shiftLeft(value, shift).lo, scaledError = error << shift;
+    const std::uint64_t fromHalf = below > integerBit ? below - integerBit : integerBit - below;
+    if (below > scaledError && 0 - below > scaledError && fromHalf > scaledError) {
+        const extended rounded = roundToExtended(negative, 0, value);
+        return {rounded, rounded};
+    }
+    return {roundToExtended(negative, 0, value - U128{0, error}), roundToExtended(negative, 0, value + U128{0, error})};
+}
 
 extended wideCos(extended x) {
     Bounds b = cosineBounds<4>(unpack(x));

@@ -362,6 +362,33 @@ TEST(Extended, CosAndSinInAnyOrderAgreeWithCosSin) {
     EXPECT_TRUE(isnan(c) && isnan(s));
 }
 
+// Ziv's test rounds value ± error once when it can: its answer must always be the
+// roundings of the two ends, with the bits below the significand just inside and just
+// outside the error from zero, the half and the next unit, and values in several binades.
+TEST(Extended, ZivTestGivesTheRoundingsOfBothEnds) {
+    using extended_detail::U128;
+    const std::uint64_t half = integerBit;
+    const std::uint64_t error = 1000;
+    const std::uint64_t belows[] = {0, 1, 999, 1000, 1001, 5000, half - 1001, half - 1000, half - 999, half, half + 999,
+                                    half + 1000, half + 1001, allOnes - 1000, allOnes - 999, allOnes - 998, allOnes};
+    for (int shift = 0; shift <= 7; ++shift) {
+        for (std::uint64_t significand : {integerBit, integerBit | 1, allOnes, std::uint64_t{0xC90FDAA22168C234}}) {
+            for (std::uint64_t below : belows) {
+                // value · 2^shift has the given significand and bits below it.
+                const U128 value = extended_detail::shiftRightJam(U128{significand, below}, shift);
+                if (!(extended_detail::shiftLeft(value, shift) == U128{significand, below})) continue;  // lost bits
+                for (bool negative : {false, true}) {
+                    const extended_detail::Bounds b = extended_detail::roundInterval(negative, value, error);
+                    const extended low = extended_detail::roundToExtended(negative, 0, value - U128{0, error});
+                    const extended high = extended_detail::roundToExtended(negative, 0, value + U128{0, error});
+                    EXPECT_TRUE(sameValue(b.low, low)) << shift << " " << std::hex << significand << " " << below;
+                    EXPECT_TRUE(sameValue(b.high, high)) << shift << " " << std::hex << significand << " " << below;
+                }
+            }
+        }
+    }
+}
+
 #ifdef EXTENDED_TEST_X87
 // A few thousand random operands against the x87 itself; the long test runs millions.
 TEST(ExtendedAgainstX87, RandomOperands) {
