@@ -71,6 +71,14 @@ void extendedDivide(benchmark::State& s) { runBinary<extended>(s, [](extended a,
 void extendedSqrt(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return sqrt(fabs(a)); }); }
 void extendedCos(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return cos(a); }); }
 void extendedSin(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return sin(a); }); }
+// Both at once, as cos then sin of one x cost (the second takes the pair the first kept).
+void extendedCosSin(benchmark::State& s) {
+    runUnary<extended>(s, [](extended a) {
+        extended c, sine;
+        cosSin(a, c, sine);
+        return c * sine;
+    });
+}
 void extendedTrunc(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return trunc(a); }); }
 void extendedToDouble(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return static_cast<double>(a); }); }
 void extendedPatternPoint(benchmark::State& s) {
@@ -83,6 +91,7 @@ BENCHMARK(extendedDivide);
 BENCHMARK(extendedSqrt);
 BENCHMARK(extendedCos);
 BENCHMARK(extendedSin);
+BENCHMARK(extendedCosSin);
 BENCHMARK(extendedTrunc);
 BENCHMARK(extendedToDouble);
 BENCHMARK(extendedPatternPoint);

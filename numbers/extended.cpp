@@ -28,8 +28,10 @@ namespace {
 constexpr std::uint16_t signBit = 0x8000;
 constexpr std::uint64_t quietNaNSignificand = std::uint64_t{0xC} << 60;
 
-bool isNegative(extended v) { return (v.signExponent() & signBit) != 0; }
-int biasedExponent(extended v) { return v.signExponent() & maxBiasedExponent; }
+// These and the hot functions below read a value's two fields into plain integers once and
+// pass no extended on by value: under AddressSanitizer each such copy is a guarded stack object.
+bool isNegative(std::uint16_t signExponent) { return (signExponent & signBit) != 0; }
+int biasedExponent(std::uint16_t signExponent) { return signExponent & maxBiasedExponent; }
 std::uint16_t signField(bool negative) { return negative ? signBit : 0; }
 
 }  // namespace
@@ -43,8 +45,8 @@ extended infinity(bool negative) {
 extended zero(bool negative) { return extended::fromBits(signField(negative), 0); }
 
 Kind kindOf(extended v) {
-    int biased = biasedExponent(v);
-    std::uint64_t significand = v.significand();
+    const int biased = biasedExponent(v.signExponent());
+    const std::uint64_t significand = v.significand();
     if (biased == 0) return significand == 0 ? Kind::zero : Kind::finite;
     if ((significand & integerBit) == 0) return Kind::nan;  // unnormal or pseudo-NaN/inf
     if (biased == maxBiasedExponent) return significand == integerBit ? Kind::infinity : Kind::nan;
@@ -52,12 +54,13 @@ Kind kindOf(extended v) {
 }
 
 Unpacked unpack(extended v) {
-    int biased = biasedExponent(v);
-    std::uint64_t significand = v.significand();
-    if (biased != 0) return {isNegative(v), biased - exponentBias, significand};
+    const std::uint16_t signExponent = v.signExponent();
+    const int biased = biasedExponent(signExponent);
+    const std::uint64_t significand = v.significand();
+    if (biased != 0) return {isNegative(signExponent), biased - exponentBias, significand};
     // Subnormal (or pseudo-denormal): the value of exponent 1 without the integer bit.
     int shift = std::countl_zero(significand);
-    return {isNegative(v), 1 - exponentBias - shift, significand << shift};
+    return {isNegative(signExponent), 1 - exponentBias - shift, significand << shift};
 }
 
 extended roundToExtended(bool negative, int exponent, U128 m) {
@@ -122,7 +125,7 @@ Float toBinary(extended v) {
     constexpr int minExponent = std::numeric_limits<Float>::min_exponent - 1;
     constexpr int width = sizeof(Bits) * 8;
     constexpr Bits infinityBits = static_cast<Bits>(((Bits{1} << (width - precision)) - 1) << (precision - 1));
-    const Bits sign = static_cast<Bits>(isNegative(v) ? Bits{1} << (width - 1) : 0);
+    const Bits sign = static_cast<Bits>(isNegative(v.signExponent()) ? Bits{1} << (width - 1) : 0);
     switch (kindOf(v)) {
     case Kind::zero:
         return copyBits<Float>(sign);
@@ -213,9 +216,9 @@ extended operator+(extended a, extended b) {
     if (kindA == Kind::zero) return kindB == Kind::zero ? zero(signbit(a) && signbit(b)) : canonical(b);
     if (kindB == Kind::zero) return canonical(a);
 
-    Unpacked big = unpack(a), small = unpack(b);
-    if (big.exponent < small.exponent || (big.exponent == small.exponent && big.significand < small.significand))
-        std::swap(big, small);
+    const Unpacked ua = unpack(a), ub = unpack(b);
+    const bool aSmaller = ua.exponent < ub.exponent || (ua.exponent == ub.exponent && ua.significand < ub.significand);
+    const Unpacked big = aSmaller ? ub : ua, small = aSmaller ? ua : ub;
     U128 bigM{big.significand, 0};
     // 64 bits below the significand keep every bit of small for shifts up to 64, and the
     // sticky bit stands for the rest: the rounding point stays at least 62 bits above it.

@@ -10,7 +10,9 @@
 //
 // cos and sin are correctly rounded for |x| <= 1, the only arguments the program gives
 // them. Outside that range they assert in debug builds and return NaN otherwise, so an
-// unsupported argument never gives a plausible but wrong value.
+// unsupported argument never gives a plausible but wrong value. cosSin gives both at once,
+// for the price of about one; cos and sin called one after the other with the same x cost
+// the same, as the pair of the last x is kept (one per thread).
 #include <cstdint>
 
 class extended {
@@ -63,6 +65,8 @@ public:
     friend extended sqrt(extended v);  // correctly rounded; sqrt(-0) is -0, below zero NaN
     friend extended cos(extended v);   // correctly rounded for |v| <= 1, see above
     friend extended sin(extended v);   // correctly rounded for |v| <= 1, see above
+
+    friend void cosSin(extended v, extended& cosine, extended& sine);
 
     friend bool isnan(extended v);
     friend bool isinf(extended v);

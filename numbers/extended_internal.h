@@ -21,13 +21,26 @@ constexpr bool operator==(U128 a, U128 b) { return a.hi == b.hi && a.lo == b.lo;
 constexpr bool operator<(U128 a, U128 b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
 constexpr bool isZero(U128 a) { return (a.hi | a.lo) == 0; }
 
+#ifdef __SIZEOF_INT128__
+constexpr NativeU128 native(U128 a) { return (static_cast<NativeU128>(a.hi) << 64) | a.lo; }
+constexpr U128 fromNative(NativeU128 a) { return {static_cast<std::uint64_t>(a >> 64), static_cast<std::uint64_t>(a)}; }
+#endif
+
 constexpr U128 operator+(U128 a, U128 b) {
+#ifdef __SIZEOF_INT128__
+    return fromNative(native(a) + native(b));
+#else
     std::uint64_t lo = a.lo + b.lo;
     return {a.hi + b.hi + (lo < a.lo), lo};
+#endif
 }
 
 constexpr U128 operator-(U128 a, U128 b) {
+#ifdef __SIZEOF_INT128__
+    return fromNative(native(a) - native(b));
+#else
     return {a.hi - b.hi - (a.lo < b.lo), a.lo - b.lo};
+#endif
 }
 
 constexpr U128 mul64(std::uint64_t a, std::uint64_t b) {
@@ -120,10 +133,28 @@ extended zero(bool negative);
 // shiftRightJam). A zero m gives a zero of the given sign.
 extended roundToExtended(bool negative, int exponent, U128 m);
 
+// Ziv's test for cos and sin: the roundings of both ends of value ± error, with value a
+// fixed-point number of 127 fraction bits, at least 2^-7, and error below 2^56 of its units.
+struct Bounds {
+    extended low, high;
+};
+Bounds roundInterval(bool negative, U128 value, std::uint64_t error);
+
 // cos and sin of a finite nonzero |x| <= 1 from the wider (256-bit) series alone, NaN if
 // its error interval straddles a rounding boundary: lets the tests check the path that
 // the 128-bit series hands over to only for the rarest arguments.
 extended wideCos(extended x);
 extended wideSin(extended x);
+
+// The same from the 128-bit first pass alone (the knot table's from 2^-6 up), NaN where it
+// hands over to the 256-bit series.
+extended narrowCos(extended x);
+extended narrowSin(extended x);
+
+// cos and sin of the knot k/64 (k = 0 to 64) as the table holds them: 127 fraction bits.
+struct KnotEntry {
+    U128 cos, sin;
+};
+KnotEntry knotEntry(int k);
 
 }  // namespace extended_detail

@@ -12,9 +12,15 @@
 //     error of the previous h, which x² <= 1 does not enlarge: under 2.5 u per step.
 // So with `terms` terms the sum is within err = 3·terms + 3 u of the true value. Each h is
 // at most its coefficient, so no step goes below zero.
+// From |x| >= 2^-6 up the series is not summed for x itself: |x| = a + r with the knot
+// a = k/64 nearest |x|, whose cos and sin a table holds, and |r| <= 2^-7, whose series are
+// short (six terms each) and share r²; knotBounds has the error bound of the sum of
+// products. Below 2^-6 the series of x is as short by itself. cos and sin are always
+// worked out together, and the pair of the last argument is kept for the other call.
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
-// lies between them. cos x and sin x of a nonzero extended x are never a rounding midpoint
-// (they are transcendental), so the wider retry decides all but arguments closer to one
+// lies between them; if they differ, the 256-bit series of x decides. cos x and sin x of
+// a nonzero extended x are never a rounding midpoint (they are transcendental), so the
+// wider retry decides all but arguments closer to one
 // than about 2^-240 relative, which are not expected to exist; if one did, the program
 // stops loudly rather than draw a wrong point.
 #include "numbers/extended.h"
@@ -37,14 +43,14 @@ struct Fixed {
 };
 
 template <int N>
-bool isZero(const Fixed<N>& a) {
+constexpr bool isZero(const Fixed<N>& a) {
     for (std::uint64_t l : a.limb)
         if (l != 0) return false;
     return true;
 }
 
 template <int N>
-Fixed<N> operator+(const Fixed<N>& a, const Fixed<N>& b) {
+constexpr Fixed<N> operator+(const Fixed<N>& a, const Fixed<N>& b) {
     Fixed<N> sum;
     std::uint64_t carry = 0;
     for (int i = 0; i < N; ++i) {
@@ -57,7 +63,7 @@ Fixed<N> operator+(const Fixed<N>& a, const Fixed<N>& b) {
 }
 
 template <int N>
-Fixed<N> operator-(const Fixed<N>& a, const Fixed<N>& b) {
+constexpr Fixed<N> operator-(const Fixed<N>& a, const Fixed<N>& b) {
     Fixed<N> difference;
     std::uint64_t borrow = 0;
     for (int i = 0; i < N; ++i) {
@@ -69,8 +75,27 @@ Fixed<N> operator-(const Fixed<N>& a, const Fixed<N>& b) {
     return difference;
 }
 
+// Two limbs are one U128, whose sums the compiler does best.
+constexpr U128 wide(const Fixed<2>& a) { return {a.limb[1], a.limb[0]}; }
+
+constexpr Fixed<2> fixed(U128 a) {
+    Fixed<2> f;
+    f.limb = {a.lo, a.hi};
+    return f;
+}
+
+template <>
+constexpr Fixed<2> operator+(const Fixed<2>& a, const Fixed<2>& b) {
+    return fixed(wide(a) + wide(b));
+}
+
+template <>
+constexpr Fixed<2> operator-(const Fixed<2>& a, const Fixed<2>& b) {
+    return fixed(wide(a) - wide(b));
+}
+
 template <int N>
-Fixed<N> fromUnits(std::uint64_t units) {
+constexpr Fixed<N> fromUnits(std::uint64_t units) {
     Fixed<N> f;
     f.limb[0] = units;
     return f;
@@ -78,7 +103,7 @@ Fixed<N> fromUnits(std::uint64_t units) {
 
 // The exact product has 2N limbs and 2F fraction bits; keep F of them, truncating.
 template <int N>
-Fixed<N> operator*(const Fixed<N>& a, const Fixed<N>& b) {
+constexpr Fixed<N> operator*(const Fixed<N>& a, const Fixed<N>& b) {
     std::array<std::uint64_t, 2 * N> product{};
     for (int i = 0; i < N; ++i) {
         std::uint64_t carry = 0;
@@ -95,22 +120,34 @@ Fixed<N> operator*(const Fixed<N>& a, const Fixed<N>& b) {
     return result;
 }
 
-// The same for two limbs, written out: the first pass runs in this one.
-template <>
-Fixed<2> operator*(const Fixed<2>& a, const Fixed<2>& b) {
-    U128 lowLow = mul64(a.limb[0], b.limb[0]), lowHigh = mul64(a.limb[0], b.limb[1]);
-    U128 highLow = mul64(a.limb[1], b.limb[0]), highHigh = mul64(a.limb[1], b.limb[1]);
+// The same for two limbs held as one U128, written out: the first pass runs in this one,
+// on values passed in registers rather than arrays in memory.
+constexpr U128 product127(U128 a, U128 b) {
+#ifdef __SIZEOF_INT128__
+    const NativeU128 lowLow = static_cast<NativeU128>(a.lo) * b.lo;
+    const NativeU128 lowHigh = static_cast<NativeU128>(a.lo) * b.hi;
+    const NativeU128 highLow = static_cast<NativeU128>(a.hi) * b.lo;
+    const NativeU128 highHigh = static_cast<NativeU128>(a.hi) * b.hi;
     // Limbs 1 to 3 of the product: the middle sums carry into the top.
+    const NativeU128 middle = (lowLow >> 64) + static_cast<std::uint64_t>(lowHigh) + static_cast<std::uint64_t>(highLow);
+    const NativeU128 top = highHigh + (lowHigh >> 64) + (highLow >> 64) + (middle >> 64);
+    return fromNative((top << 1) | (static_cast<std::uint64_t>(middle) >> 63));
+#else
+    U128 lowLow = mul64(a.lo, b.lo), lowHigh = mul64(a.lo, b.hi);
+    U128 highLow = mul64(a.hi, b.lo), highHigh = mul64(a.hi, b.hi);
     U128 middle = U128{0, lowLow.hi} + U128{0, lowHigh.lo} + U128{0, highLow.lo};
     U128 top = highHigh + U128{0, lowHigh.hi} + U128{0, highLow.hi} + U128{0, middle.hi};
-    Fixed<2> result;
-    result.limb[0] = (middle.lo >> 63) | (top.lo << 1);
-    result.limb[1] = (top.lo >> 63) | (top.hi << 1);
-    return result;
+    return {(top.lo >> 63) | (top.hi << 1), (middle.lo >> 63) | (top.lo << 1)};
+#endif
+}
+
+template <>
+constexpr Fixed<2> operator*(const Fixed<2>& a, const Fixed<2>& b) {
+    return fixed(product127(wide(a), wide(b)));
 }
 
 template <int N>
-Fixed<N> shiftRight(const Fixed<N>& a, int n) {
+constexpr Fixed<N> shiftRight(const Fixed<N>& a, int n) {
     Fixed<N> result;
     int limbs = n / 64, bits = n % 64;
     for (int i = 0; i + limbs < N; ++i) {
@@ -123,7 +160,7 @@ Fixed<N> shiftRight(const Fixed<N>& a, int n) {
 
 // The top 128 bits of `limbs` little-endian limbs, the rest as a sticky bit.
 template <std::size_t L>
-U128 topWithSticky(const std::array<std::uint64_t, L>& limbs) {
+constexpr U128 topWithSticky(const std::array<std::uint64_t, L>& limbs) {
     bool sticky = false;
     for (std::size_t i = 0; i + 2 < L; ++i) sticky |= limbs[i] != 0;
     return {limbs[L - 1], limbs[L - 2] | sticky};
@@ -170,13 +207,13 @@ constexpr std::array<int, coefficientCount> inverseFactorialWidths() {
 constexpr std::array<int, coefficientCount> inverseFactorialWidth = inverseFactorialWidths();
 
 template <int N>
-int coefficientWidth(int n) {
+constexpr int coefficientWidth(int n) {
     int width = inverseFactorialWidth[n] - 64 * (4 - N);
     return width > 0 ? width : 0;
 }
 
 template <int N>
-Fixed<N> coefficient(int n) {
+constexpr Fixed<N> coefficient(int n) {
     Fixed<N> c;
     for (int i = 0; i < N; ++i) c.limb[i] = inverseFactorial[n][4 - N + i];
     return c;
@@ -184,7 +221,7 @@ Fixed<N> coefficient(int n) {
 
 // x² for |x| <= 1 given as significand · 2^(exponent - 63), exponent <= 0.
 template <int N>
-Fixed<N> square(std::uint64_t significand, int exponent) {
+constexpr Fixed<N> square(std::uint64_t significand, int exponent) {
     U128 s = mul64(significand, significand);
     Fixed<N> top;
     top.limb[N - 1] = s.hi;
@@ -199,25 +236,122 @@ struct Series {
     Fixed<N> error;  // the bound on |sum - true value|
 };
 
-// Σ (-1)^k x^(2k) / (2k + first)!: cos x for first = 0, sin(x)/x for first = 1, for
-// |x| = significand · 2^(exponent - 63) <= 1.
+// The number of terms of Σ (-1)^k x^(2k) / (2k + first)! to sum for |x| <= 2^bound: term k
+// is below 2^(2k·bound + width(1/n!)) u, and the series is cut at the first term below
+// 2^slack u, which then bounds the whole rest.
 template <int N>
-Series<N> alternatingSeries(std::uint64_t significand, int exponent, int first) {
-    // Term k is below 2^(2k·bound + width(1/n!)) u with |x| <= 2^bound: the series is cut
-    // at the first term below 1 u, which then bounds the whole rest.
-    const int bound = exponent == 0 ? 0 : exponent + 1;
+constexpr int termCount(int bound, int first, int slack = 0) {
     int terms = 1;
-    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > 0) ++terms;
-    // Horner's rule from the last term: h = c - x²·h keeps every h positive.
-    const Fixed<N> xSquared = square<N>(significand, exponent);
+    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > slack) ++terms;
+    return terms;
+}
+
+// The series by Horner's rule from the last term: h = c - x²·h keeps every h positive.
+template <int N>
+constexpr Series<N> hornerSeries(const Fixed<N>& xSquared, int terms, int first) {
     Fixed<N> sum = coefficient<N>(2 * (terms - 1) + first);
     for (int k = terms - 2; k >= 0; --k) sum = coefficient<N>(2 * k + first) - xSquared * sum;
     return {sum, fromUnits<N>(3 * static_cast<std::uint64_t>(terms) + 3)};
 }
 
-struct Bounds {
-    extended low, high;
+// Σ (-1)^k x^(2k) / (2k + first)!: cos x for first = 0, sin(x)/x for first = 1, for
+// |x| = significand · 2^(exponent - 63) <= 1.
+template <int N>
+constexpr Series<N> alternatingSeries(std::uint64_t significand, int exponent, int first) {
+    const int bound = exponent == 0 ? 0 : exponent + 1;
+    return hornerSeries<N>(square<N>(significand, exponent), termCount<N>(bound, first), first);
+}
+
+// cos and sin of the knots k/64, k = 0 to 64, truncated to 127 fraction bits. They are
+// made at compile time at 191 fraction bits (u' = 2^-191) by turning (1, 0) on by the angle
+// 1/64 again and again: cos(1/64) from the series is within 45 u', sin(1/64) = 2^-6 · (its
+// ratio) within 2 u'. Each turn multiplies the error by at most cos + sin of the step
+// (< 1 + 2^-6) and adds at most 2·47 u' for the step's own error and 2 u' for truncating
+// the products; after 64 turns that is below 2^15 u'. Truncated to 127 bits, each entry is
+// within 1 + 2^-49 < 2 u of the true value.
+constexpr int knotsPerUnit = 64;
+
+struct Knot {
+    U128 cos, sin;
 };
+
+using KnotTable = std::array<Knot, knotsPerUnit + 1>;
+
+constexpr U128 topHalf(const Fixed<3>& a) { return {a.limb[2], a.limb[1]}; }
+
+constexpr KnotTable knotTable() {
+    const Fixed<3> stepCos = alternatingSeries<3>(integerBit, -6, 0).sum;  // x = 2^-6
+    const Fixed<3> stepSin = shiftRight(alternatingSeries<3>(integerBit, -6, 1).sum, 6);
+    Fixed<3> cosine, sine;
+    cosine.limb[2] = integerBit;  // 1
+    KnotTable table{};
+    for (int k = 0; k <= knotsPerUnit; ++k) {
+        table[k] = {topHalf(cosine), topHalf(sine)};
+        Fixed<3> nextCosine = cosine * stepCos - sine * stepSin;
+        sine = sine * stepCos + cosine * stepSin;
+        cosine = nextCosine;
+    }
+    return table;
+}
+
+constexpr KnotTable knot = knotTable();
+
+// |r| <= 2^-7 after the reduction to the nearest knot. Its series stop a term early, at the
+// first term below 2^17 u = 2^-110: the wider error interval that leaves is still narrow
+// enough to decide all but about one x in 2^39.
+constexpr int reducedBound = -7;
+constexpr int reducedSlack = 17;
+constexpr int reducedCosTerms = termCount<2>(reducedBound, 0, reducedSlack);
+constexpr int reducedSinTerms = termCount<2>(reducedBound, 1, reducedSlack);
+static_assert(reducedCosTerms == 6 && reducedSinTerms == 6, "knotBounds' error bound counts six terms");
+
+struct PairBounds {
+    Bounds cos, sin;
+};
+
+// The series of hornerSeries<2> for |x| <= 2^-7, on U128 values.
+constexpr U128 reducedSeries(U128 xSquared, int terms, int first) {
+    auto c = [first](int k) {
+        const auto& limbs = inverseFactorial[static_cast<std::size_t>(2 * k + first)];
+        return U128{limbs[3], limbs[2]};
+    };
+    U128 sum = c(terms - 1);
+    for (int k = terms - 2; k >= 0; --k) sum = c(k) - product127(xSquared, sum);
+    return sum;
+}
+
+// cos x and sin x for 2^-6 <= |x| <= 1 from the knot a = k/64 nearest |x| and the rest
+// r = |x| - a, |r| <= 2^-7, which is exact in fixed point:
+//   cos |x| = cos a cos r - sin a sin r,  sin |x| = sin a cos r + cos a sin r.
+// In units u = 2^-127: cos a and sin a are within 2 u (see the table), cos r from the
+// series within E = 2^17 + 3·6 + 3 u (the rest below 2^17 u, the rest as above; r² is
+// truncated once, as x² is), and sin r = r · the ratio series within 2^-7·E + 1 < 2^11 u.
+// A product p·q of such factors (at most 1 + 2 u) is off by |p|·err q + |q|·err p + 1 u
+// for its truncation, so cos a cos r and sin a cos r are within E + 4 u and the products
+// with sin r within 2^11 + 4 u: both sums are within 2^17 + 2^11 + 29 u < 2^17 + 2^12 u,
+// the bound used.
+PairBounds knotBounds(const Unpacked& x) {
+    // floor(128|x|) = significand >> (56 - exponent); one more, halved, is round(64|x|).
+    const std::uint64_t k = ((x.significand >> (56 - x.exponent)) + 1) >> 1;
+    // r in units of 2^(exponent - 63). The knot takes k << (57 - exponent) of them, which
+    // wraps past 2^64 for k = 64 and exponent -1; the difference, below 2^62 in size, still
+    // comes out right as a signed number.
+    const auto difference = static_cast<std::int64_t>(x.significand - (k << (57 - x.exponent)));
+    const bool rNegative = difference < 0;
+    const std::uint64_t rUnits = rNegative ? 0 - static_cast<std::uint64_t>(difference)
+                                           : static_cast<std::uint64_t>(difference);
+    const U128 r = shiftLeft(U128{0, rUnits}, 64 + x.exponent);  // r · 2^127, below 2^126
+    const U128 rSquared = product127(r, r);
+    const U128 cosR = reducedSeries(rSquared, reducedCosTerms, 0);
+    const U128 sinR = product127(r, reducedSeries(rSquared, reducedSinTerms, 1));
+    const Knot& a = knot[k];
+    const U128 cosCos = product127(a.cos, cosR), sinSin = product127(a.sin, sinR);
+    const U128 sinCos = product127(a.sin, cosR), cosSin = product127(a.cos, sinR);
+    const U128 cosine = rNegative ? cosCos + sinSin : cosCos - sinSin;
+    const U128 sine = rNegative ? sinCos - cosSin : sinCos + cosSin;
+    constexpr std::uint64_t error = (std::uint64_t{1} << 17) + (std::uint64_t{1} << 12);
+    return {roundInterval(false, cosine, error), roundInterval(x.negative, sine, error)};
+}
 
 // cos x rounded from both ends of the series' error interval; cos x = sum · 2^-F.
 template <int N>
@@ -251,21 +385,82 @@ bool sameBits(extended a, extended b) {
     return a.signExponent() == b.signExponent() && a.significand() == b.significand();
 }
 
-template <Bounds (*bounds128)(const Unpacked&), Bounds (*bounds256)(const Unpacked&)>
-extended correctlyRounded(const Unpacked& x, const char* name) {
-    Bounds narrow = bounds128(x);
-    if (sameBits(narrow.low, narrow.high)) return narrow.low;
-    Bounds wide = bounds256(x);
-    if (sameBits(wide.low, wide.high)) return wide.low;
+[[noreturn]] void undecidable(const Unpacked& x, const char* name) {
     std::fprintf(stderr, "extended %s: cannot round the result for significand %016llx exponent %d\n", name,
                  static_cast<unsigned long long>(x.significand), x.exponent);
     std::abort();
 }
 
+// The narrow interval's rounding if both ends agree, else the 256-bit series'.
+template <Bounds (*bounds256)(const Unpacked&)>
+extended decide(const Bounds& narrow, const Unpacked& x, const char* name) {
+    if (sameBits(narrow.low, narrow.high)) return narrow.low;
+    Bounds wide = bounds256(x);
+    if (sameBits(wide.low, wide.high)) return wide.low;
+    undecidable(x, name);
+}
+
 // |x| <= 1, the range the series and its error bounds are made for.
 bool inRange(const Unpacked& x) { return x.exponent < 0 || (x.exponent == 0 && x.significand == integerBit); }
 
+// From 2^-6 up the knots take over; below it the series is short by itself.
+bool nearAKnot(const Unpacked& x) { return x.exponent >= -6; }
+
+struct CosSin {
+    extended cos, sin;
+};
+
+// Both of a finite nonzero x, |x| <= 1.
+CosSin finiteCosSin(const Unpacked& x) {
+    if (nearAKnot(x)) {
+        PairBounds b = knotBounds(x);
+        return {decide<cosineBounds<4>>(b.cos, x, "cos"), decide<sineBounds<4>>(b.sin, x, "sin")};
+    }
+    return {decide<cosineBounds<4>>(cosineBounds<2>(x), x, "cos"), decide<sineBounds<4>>(sineBounds<2>(x), x, "sin")};
+}
+
+// The program takes cos and sin of each x together, so whichever comes first works out
+// both and the other is handed the pair kept here.
+struct LastCosSin {
+    bool valid = false;
+    extended x;
+    CosSin result;
+};
+
+thread_local LastCosSin last;
+
+CosSin cosSinOf(extended v) {
+    switch (kindOf(v)) {
+    case Kind::nan:
+    case Kind::infinity:
+        return {nan(), nan()};
+    case Kind::zero:
+        return {extended(1), v};
+    case Kind::finite:
+        break;
+    }
+    if (last.valid && sameBits(last.x, v)) return last.result;
+    Unpacked x = unpack(v);
+    if (!inRange(x)) return {nan(), nan()};
+    last = {true, v, finiteCosSin(x)};
+    return last.result;
+}
+
 }  // namespace
+
+// Both ends round as value itself when the bits below its significand keep more than the
+// error clear of zero, of the next unit and of the half, which is nearly always: then one
+// rounding does.
+Bounds roundInterval(bool negative, U128 value, std::uint64_t error) {
+    const int shift = leadingZeros(value);
+    const std::uint64_t below = shiftLeft(value, shift).lo, scaledError = error << shift;
+    const std::uint64_t fromHalf = below > integerBit ? below - integerBit : integerBit - below;
+    if (below > scaledError && 0 - below > scaledError && fromHalf > scaledError) {
+        const extended rounded = roundToExtended(negative, 0, value);
+        return {rounded, rounded};
+    }
+    return {roundToExtended(negative, 0, value - U128{0, error}), roundToExtended(negative, 0, value + U128{0, error})};
+}
 
 extended wideCos(extended x) {
     Bounds b = cosineBounds<4>(unpack(x));
@@ -277,38 +472,47 @@ extended wideSin(extended x) {
     return sameBits(b.low, b.high) ? b.low : nan();
 }
 
+KnotEntry knotEntry(int k) {
+    const Knot& a = knot[static_cast<std::size_t>(k)];
+    return {a.cos, a.sin};
+}
+
+extended narrowCos(extended x) {
+    Unpacked u = unpack(x);
+    Bounds b = nearAKnot(u) ? knotBounds(u).cos : cosineBounds<2>(u);
+    return sameBits(b.low, b.high) ? b.low : nan();
+}
+
+extended narrowSin(extended x) {
+    Unpacked u = unpack(x);
+    Bounds b = nearAKnot(u) ? knotBounds(u).sin : sineBounds<2>(u);
+    return sameBits(b.low, b.high) ? b.low : nan();
+}
+
 }  // namespace extended_detail
 
 using namespace extended_detail;
 
+namespace {
+
+// |x| <= 1 or not finite: what cos and sin are made for.
+[[maybe_unused]] bool acceptable(extended v) { return kindOf(v) != Kind::finite || inRange(unpack(v)); }
+
+}  // namespace
+
 extended cos(extended v) {
-    switch (kindOf(v)) {
-    case Kind::nan:
-    case Kind::infinity:
-        return nan();
-    case Kind::zero:
-        return extended(1);
-    case Kind::finite:
-        break;
-    }
-    Unpacked x = unpack(v);
-    assert(inRange(x) && "cos of extended takes |x| <= 1");
-    if (!inRange(x)) return nan();
-    return correctlyRounded<cosineBounds<2>, cosineBounds<4>>(x, "cos");
+    assert(acceptable(v) && "cos of extended takes |x| <= 1");
+    return cosSinOf(v).cos;
 }
 
 extended sin(extended v) {
-    switch (kindOf(v)) {
-    case Kind::nan:
-    case Kind::infinity:
-        return nan();
-    case Kind::zero:
-        return v;
-    case Kind::finite:
-        break;
-    }
-    Unpacked x = unpack(v);
-    assert(inRange(x) && "sin of extended takes |x| <= 1");
-    if (!inRange(x)) return nan();
-    return correctlyRounded<sineBounds<2>, sineBounds<4>>(x, "sin");
+    assert(acceptable(v) && "sin of extended takes |x| <= 1");
+    return cosSinOf(v).sin;
+}
+
+void cosSin(extended v, extended& c, extended& s) {
+    assert(acceptable(v) && "cos and sin of extended take |x| <= 1");
+    CosSin pair = cosSinOf(v);
+    c = pair.cos;
+    s = pair.sin;
 }

@@ -68,6 +68,25 @@ TEST(ExtendedLongRun, CosineAndSineAgainstBinary128) {
     }
     EXPECT_GT(decided, 1999000);  // binary128 leaves only a rare case undecided
 }
+
+// From 2^-6 up cos and sin start from the table of knots; cosSin must agree with the
+// separate calls, the 256-bit series and binary128.
+TEST(ExtendedLongRun, CosineAndSineNearKnotsAgainstBinary128) {
+    ExtendedOperands operands(0x5EED0004);
+    for (int i = 0; i < 1000000; ++i) {
+        extended x = operands.nextKnotArgument();
+        extended c, s, expected;
+        cosSin(x, c, s);
+        ASSERT_TRUE(sameValue(c, extended_detail::wideCos(x))) << "cos " << describe(x);
+        ASSERT_TRUE(sameValue(s, extended_detail::wideSin(x))) << "sin " << describe(x);
+        if (roundBinary128(cosq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(c, expected)) << "cos " << describe(x);
+        }
+        if (roundBinary128(sinq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(s, expected)) << "sin " << describe(x);
+        }
+    }
+}
 #endif
 
 }  // namespace

@@ -326,6 +326,69 @@ TEST(ExtendedDeathTest, CosineAndSineRefuseArgumentsAboveOne) {
 #endif
 }
 
+// cos and sin keep the pair of the last x: whichever order they come in, and with other
+// arguments between, each must give its own x's value, the same as cosSin and the 256-bit
+// series.
+TEST(Extended, CosAndSinInAnyOrderAgreeWithCosSin) {
+    const extended xs[] = {pow2(-1), extended(0.3), extended(-0.3), pow2(-40), extended(0.75), one};
+    auto expectPair = [](extended x, extended c, extended s, const char* how) {
+        EXPECT_TRUE(sameValue(c, extended_detail::wideCos(x))) << how << " cos " << describe(x);
+        EXPECT_TRUE(sameValue(s, extended_detail::wideSin(x))) << how << " sin " << describe(x);
+    };
+    for (extended x : xs) {
+        extended c, s;
+        cosSin(x, c, s);
+        expectPair(x, c, s, "cosSin");
+        c = cos(x);
+        s = sin(x);
+        expectPair(x, c, s, "cos then sin");
+        s = sin(-x);
+        c = cos(-x);
+        expectPair(-x, c, s, "sin then cos");
+    }
+    for (std::size_t i = 0; i + 1 < std::size(xs); ++i) {
+        extended c = cos(xs[i]), s = sin(xs[i + 1]);  // a different x each time
+        EXPECT_TRUE(sameValue(c, extended_detail::wideCos(xs[i]))) << describe(xs[i]);
+        EXPECT_TRUE(sameValue(s, extended_detail::wideSin(xs[i + 1]))) << describe(xs[i + 1]);
+    }
+    extended c, s;
+    cosSin(extended(0.0), c, s);
+    EXPECT_TRUE(sameValue(c, one) && sameValue(s, extended(0.0)));
+    cosSin(extended(-0.0), c, s);
+    EXPECT_TRUE(sameValue(c, one) && sameValue(s, extended(-0.0)));
+    cosSin(quietNaN, c, s);
+    EXPECT_TRUE(isnan(c) && isnan(s));
+    cosSin(-infinity, c, s);
+    EXPECT_TRUE(isnan(c) && isnan(s));
+}
+
+// Ziv's test rounds value ± error once when it can: its answer must always be the
+// roundings of the two ends, with the bits below the significand just inside and just
+// outside the error from zero, the half and the next unit, and values in several binades.
+TEST(Extended, ZivTestGivesTheRoundingsOfBothEnds) {
+    using extended_detail::U128;
+    const std::uint64_t half = integerBit;
+    const std::uint64_t error = 1000;
+    const std::uint64_t belows[] = {0, 1, 999, 1000, 1001, 5000, half - 1001, half - 1000, half - 999, half, half + 999,
+                                    half + 1000, half + 1001, allOnes - 1000, allOnes - 999, allOnes - 998, allOnes};
+    for (int shift = 0; shift <= 7; ++shift) {
+        for (std::uint64_t significand : {integerBit, integerBit | 1, allOnes, std::uint64_t{0xC90FDAA22168C234}}) {
+            for (std::uint64_t below : belows) {
+                // value · 2^shift has the given significand and bits below it.
+                const U128 value = extended_detail::shiftRightJam(U128{significand, below}, shift);
+                if (!(extended_detail::shiftLeft(value, shift) == U128{significand, below})) continue;  // lost bits
+                for (bool negative : {false, true}) {
+                    const extended_detail::Bounds b = extended_detail::roundInterval(negative, value, error);
+                    const extended low = extended_detail::roundToExtended(negative, 0, value - U128{0, error});
+                    const extended high = extended_detail::roundToExtended(negative, 0, value + U128{0, error});
+                    EXPECT_TRUE(sameValue(b.low, low)) << shift << " " << std::hex << significand << " " << below;
+                    EXPECT_TRUE(sameValue(b.high, high)) << shift << " " << std::hex << significand << " " << below;
+                }
+            }
+        }
+    }
+}
+
 #ifdef EXTENDED_TEST_X87
 // A few thousand random operands against the x87 itself; the long test runs millions.
 TEST(ExtendedAgainstX87, RandomOperands) {
@@ -364,6 +427,87 @@ TEST(ExtendedAgainstBinary128, RandomCosineAndSine) {
             ASSERT_TRUE(sameValue(extended_detail::wideSin(x), expected)) << "wide sin " << describe(x);
         }
     }
+}
+
+// The table of knots against binary128: within a few of its ulps, far inside the 2^-126
+// the error bound of the first pass counts on.
+TEST(ExtendedAgainstBinary128, KnotTableHoldsCosAndSinOfTheKnots) {
+    auto value = [](extended_detail::U128 v) {  // v · 2^-127
+        return ldexpq(static_cast<__float128>(v.hi), -63) + ldexpq(static_cast<__float128>(v.lo), -127);
+    };
+    const __float128 tolerance = ldexpq(1, -110);
+    for (int k = 0; k <= 64; ++k) {
+        extended_detail::KnotEntry entry = extended_detail::knotEntry(k);
+        __float128 a = static_cast<__float128>(k) / 64;
+        EXPECT_LT(fabsq(value(entry.cos) - cosq(a)), tolerance) << "cos of knot " << k;
+        EXPECT_LT(fabsq(value(entry.sin) - sinq(a)), tolerance) << "sin of knot " << k;
+    }
+}
+
+// Arguments at the knots, at the midpoints between them (where the rest r is largest) and
+// a few ulps to either side, both signs: cos, sin, cosSin and the first pass alone where it
+// decides, against binary128 and the 256-bit series.
+TEST(ExtendedAgainstBinary128, CosineAndSineAtKnotsAndMidpoints) {
+    for (int half = 2; half <= 128; ++half) {
+        const extended centre(half / 128.0);
+        const extended ulp = pow2(static_cast<int>(centre.signExponent()) - 16383 - 63);
+        for (int steps = -3; steps <= 3; ++steps) {
+            extended x = centre + extended(steps) * ulp;
+            if (x > one) continue;
+            for (extended v : {x, -x}) {
+                extended c, s;
+                cosSin(v, c, s);
+                const extended wideC = extended_detail::wideCos(v), wideS = extended_detail::wideSin(v);
+                EXPECT_TRUE(sameValue(c, wideC)) << "cosSin cos " << describe(v);
+                EXPECT_TRUE(sameValue(s, wideS)) << "cosSin sin " << describe(v);
+                EXPECT_TRUE(sameValue(cos(v), wideC)) << "cos " << describe(v);
+                EXPECT_TRUE(sameValue(sin(v), wideS)) << "sin " << describe(v);
+                extended narrow = extended_detail::narrowCos(v);
+                if (!isnan(narrow)) {
+                    EXPECT_TRUE(sameValue(narrow, wideC)) << "narrow cos " << describe(v);
+                }
+                narrow = extended_detail::narrowSin(v);
+                if (!isnan(narrow)) {
+                    EXPECT_TRUE(sameValue(narrow, wideS)) << "narrow sin " << describe(v);
+                }
+                extended expected;
+                if (roundBinary128(cosq(toBinary128(v)), expected)) {
+                    EXPECT_TRUE(sameValue(c, expected)) << describe(v);
+                }
+                if (roundBinary128(sinq(toBinary128(v)), expected)) {
+                    EXPECT_TRUE(sameValue(s, expected)) << describe(v);
+                }
+            }
+        }
+    }
+}
+
+// Random arguments from 2^-6 up, where the knots are used, through cosSin and the first
+// pass alone; the first pass must decide nearly all of them by itself.
+TEST(ExtendedAgainstBinary128, RandomCosineAndSineNearKnots) {
+    ExtendedOperands operands(11);
+    int narrowDecided = 0;
+    const int count = 4000;
+    for (int i = 0; i < count; ++i) {
+        extended x = operands.nextKnotArgument();
+        extended c, s, expected;
+        cosSin(x, c, s);
+        ASSERT_TRUE(sameValue(c, extended_detail::wideCos(x))) << "cos " << describe(x);
+        ASSERT_TRUE(sameValue(s, extended_detail::wideSin(x))) << "sin " << describe(x);
+        if (roundBinary128(cosq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(c, expected)) << "cos " << describe(x);
+        }
+        if (roundBinary128(sinq(toBinary128(x)), expected)) {
+            ASSERT_TRUE(sameValue(s, expected)) << "sin " << describe(x);
+        }
+        extended narrowC = extended_detail::narrowCos(x), narrowS = extended_detail::narrowSin(x);
+        if (!isnan(narrowC) && !isnan(narrowS)) {
+            ++narrowDecided;
+            ASSERT_TRUE(sameValue(narrowC, c)) << "narrow cos " << describe(x);
+            ASSERT_TRUE(sameValue(narrowS, s)) << "narrow sin " << describe(x);
+        }
+    }
+    EXPECT_GT(narrowDecided, count - 2);
 }
 #endif
 

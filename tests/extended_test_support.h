@@ -118,6 +118,25 @@ public:
         return bits(static_cast<std::uint16_t>(sign | exponent), significand);
     }
 
+    // Mostly 2^-6 <= |x| <= 1, where cos and sin start from the nearest knot k/64: raw
+    // significands, doubles, and values a few ulps from a knot or from a midpoint between two.
+    extended nextKnotArgument() {
+        std::uint16_t sign = random_() % 2 == 0 ? 0 : 0x8000;
+        if (random_() % 4 == 0) {
+            double knot = static_cast<double>(1 + random_() % 64) / 64;
+            if (random_() % 2 == 0 && knot < 1) knot += 1.0 / 128;
+            // Up to four ulps either way; below 1/64 that is the plain series' side.
+            const extended ulp = pow2(static_cast<int>(extended(knot).signExponent()) - 16383 - 63);
+            extended near = extended(knot) + extended(static_cast<int>(random_() % 9) - 4) * ulp;
+            if (near > extended(1)) near = extended(1);
+            return sign != 0 ? -near : near;
+        }
+        std::uint64_t significand = random_() | integerBit;
+        if (random_() % 2 == 0) significand &= ~std::uint64_t{0x7FF};  // a double
+        int exponent = 16382 - static_cast<int>(random_() % 6);
+        return bits(static_cast<std::uint16_t>(sign | exponent), significand);
+    }
+
     std::uint64_t raw() { return random_(); }
 
 private:
