@@ -133,15 +133,16 @@ Screen::PixelPoint Screen::toPixel(single x, single y) {
         px = roundHalfEven(x);
         py = roundHalfEven(y);
     }
-    px += viewport_.left;
-    py += viewport_.top;
-    // A point off the coordinate range is an overflow on the original display.
-    if (!(px >= -kPixelLimit - 1 && px <= kPixelLimit && py >= -kPixelLimit - 1 &&
-          py <= kPixelLimit)) {
-        illegalFunctionCall();
-    }
-    // Whole numbers of at most 16 bits: exact as doubles.
-    return {static_cast<int>(static_cast<double>(px)), static_cast<int>(static_cast<double>(py))};
+    return {pixelCoordinate(px, viewport_.left), pixelCoordinate(py, viewport_.top)};
+}
+
+// A whole number moved by the viewport's corner. As a double the sum is exact wherever it
+// can be in range, and a point off the 16-bit coordinate range is an overflow on the
+// original display.
+int Screen::pixelCoordinate(extended whole, int offset) {
+    double coordinate = static_cast<double>(whole) + offset;
+    if (!(coordinate >= -kPixelLimit - 1 && coordinate <= kPixelLimit)) illegalFunctionCall();
+    return static_cast<int>(coordinate);
 }
 
 bool Screen::insideViewport(PixelPoint p) const {

@@ -72,6 +72,7 @@ class Screen {
     [[noreturn]] void illegalFunctionCall();
     void rescaleWindow();
     PixelPoint toPixel(single x, single y);
+    int pixelCoordinate(extended whole, int offset);
     bool insideViewport(PixelPoint p) const;
     void setPixelClipped(PixelPoint p, int colour);
     void requireColour(int colour);

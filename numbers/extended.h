@@ -11,8 +11,7 @@
 // cos and sin are correctly rounded for |x| <= 1, the only arguments the program gives
 // them. Outside that range they assert in debug builds and return NaN otherwise, so an
 // unsupported argument never gives a plausible but wrong value. cosSin gives both at once,
-// for the price of about one; cos and sin called one after the other with the same x cost
-// the same, as the pair of the last x is kept (one per thread).
+// for the price of about one.
 #include <cstdint>
 
 class extended {

@@ -16,7 +16,7 @@
 // a = k/64 nearest |x|, whose cos and sin a table holds, and |r| <= 2^-7, whose series are
 // short (six terms each) and share r²; knotBounds has the error bound of the sum of
 // products. Below 2^-6 the series of x is as short by itself. cos and sin are always
-// worked out together, and the pair of the last argument is kept for the other call.
+// worked out together.
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
 // lies between them; if they differ, the 256-bit series of x decides. cos x and sin x of
 // a nonzero extended x are never a rounding midpoint (they are transcendental), so the
@@ -419,16 +419,7 @@ CosSin finiteCosSin(const Unpacked& x) {
     return {decide<cosineBounds<4>>(cosineBounds<2>(x), x, "cos"), decide<sineBounds<4>>(sineBounds<2>(x), x, "sin")};
 }
 
-// The program takes cos and sin of each x together, so whichever comes first works out
-// both and the other is handed the pair kept here.
-struct LastCosSin {
-    bool valid = false;
-    extended x;
-    CosSin result;
-};
-
-thread_local LastCosSin last;
-
+// Both, for cos, sin and cosSin alike.
 CosSin cosSinOf(extended v) {
     switch (kindOf(v)) {
     case Kind::nan:
@@ -439,11 +430,9 @@ CosSin cosSinOf(extended v) {
     case Kind::finite:
         break;
     }
-    if (last.valid && sameBits(last.x, v)) return last.result;
     Unpacked x = unpack(v);
     if (!inRange(x)) return {nan(), nan()};
-    last = {true, v, finiteCosSin(x)};
-    return last.result;
+    return finiteCosSin(x);
 }
 
 }  // namespace

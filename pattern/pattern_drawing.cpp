@@ -8,8 +8,10 @@ MapPoint iterateVirethMap(double x, double y) {
     extended s = extended(x) + extended(y);
     double nextX = static_cast<double>(s - truncateTowardZero(s));
     extended ex = nextX;
+    extended cosine, sine;
+    cosSin(ex, cosine, sine);
     // Left to right: (sqrt|x| * cos x) * sin x.
-    extended pull = sqrt(fabs(ex)) * cos(ex) * sin(ex);
+    extended pull = sqrt(fabs(ex)) * cosine * sine;
     double nextY = static_cast<double>(extended(y) - pull);
     return {nextX, nextY};
 }
