@@ -13,18 +13,7 @@ namespace {
 
 #ifdef EXTENDED_TEST_X87
 TEST(ExtendedLongRun, ArithmeticAgainstX87) {
-    ExtendedOperands operands(0x5EED0001);
-    for (int i = 0; i < 5000000; ++i) {
-        extended a = operands.next(), b = operands.next();
-        long double x = toX87(a), y = toX87(b);
-        ASSERT_TRUE(sameValue(a + b, fromX87(x + y))) << describe(a) << " + " << describe(b);
-        ASSERT_TRUE(sameValue(a - b, fromX87(x - y))) << describe(a) << " - " << describe(b);
-        ASSERT_TRUE(sameValue(a * b, fromX87(x * y))) << describe(a) << " * " << describe(b);
-        ASSERT_TRUE(sameValue(a / b, fromX87(x / y))) << describe(a) << " / " << describe(b);
-        ASSERT_TRUE(sameValue(sqrt(a), fromX87(std::sqrt(x)))) << "sqrt " << describe(a);
-        ASSERT_EQ(a < b, x < y) << describe(a) << " < " << describe(b);
-        ASSERT_EQ(a == b, x == y) << describe(a) << " == " << describe(b);
-    }
+    expectRandomOperandsSameAsX87(0x5EED0001, 5000000);
 }
 
 TEST(ExtendedLongRun, ConversionsAndWholeNumbersAgainstX87) {

@@ -392,23 +392,7 @@ TEST(Extended, ZivTestGivesTheRoundingsOfBothEnds) {
 #ifdef EXTENDED_TEST_X87
 // A few thousand random operands against the x87 itself; the long test runs millions.
 TEST(ExtendedAgainstX87, RandomOperands) {
-    ExtendedOperands operands(20240601);
-    for (int i = 0; i < 20000; ++i) {
-        extended a = operands.next(), b = operands.next();
-        long double x = toX87(a), y = toX87(b);
-        ASSERT_TRUE(sameValue(a + b, fromX87(x + y))) << describe(a) << " + " << describe(b);
-        ASSERT_TRUE(sameValue(a - b, fromX87(x - y))) << describe(a) << " - " << describe(b);
-        ASSERT_TRUE(sameValue(a * b, fromX87(x * y))) << describe(a) << " * " << describe(b);
-        ASSERT_TRUE(sameValue(a / b, fromX87(x / y))) << describe(a) << " / " << describe(b);
-        ASSERT_TRUE(sameValue(sqrt(a), fromX87(std::sqrt(x)))) << "sqrt " << describe(a);
-        ASSERT_TRUE(sameValue(floor(a), fromX87(std::floor(x)))) << "floor " << describe(a);
-        ASSERT_TRUE(sameValue(trunc(a), fromX87(std::trunc(x)))) << "trunc " << describe(a);
-        ASSERT_TRUE(sameValue(rint(a), fromX87(std::rint(x)))) << "rint " << describe(a);
-        ASSERT_TRUE(sameDouble(static_cast<double>(a), static_cast<double>(x))) << "double " << describe(a);
-        ASSERT_TRUE(sameFloat(static_cast<float>(a), static_cast<float>(x))) << "float " << describe(a);
-        ASSERT_EQ(a < b, x < y) << describe(a) << " < " << describe(b);
-        ASSERT_EQ(a == b, x == y) << describe(a) << " == " << describe(b);
-    }
+    expectRandomOperandsSameAsX87(20240601, 20000);
 }
 #endif
 

@@ -164,6 +164,33 @@ inline extended fromX87(long double v) {
     std::memcpy(&signExponent, bytes + 8, 2);
     return extended::fromBits(signExponent, significand);
 }
+
+// Every operation of a and b against the x87 itself: the arithmetic, sqrt and comparisons
+// of the pair, the roundings to whole numbers and the conversions of a.
+inline void expectSameAsX87(extended a, extended b) {
+    long double x = toX87(a), y = toX87(b);
+    EXPECT_TRUE(sameValue(a + b, fromX87(x + y))) << describe(a) << " + " << describe(b);
+    EXPECT_TRUE(sameValue(a - b, fromX87(x - y))) << describe(a) << " - " << describe(b);
+    EXPECT_TRUE(sameValue(a * b, fromX87(x * y))) << describe(a) << " * " << describe(b);
+    EXPECT_TRUE(sameValue(a / b, fromX87(x / y))) << describe(a) << " / " << describe(b);
+    EXPECT_TRUE(sameValue(sqrt(a), fromX87(std::sqrt(x)))) << "sqrt " << describe(a);
+    EXPECT_EQ(a < b, x < y) << describe(a) << " < " << describe(b);
+    EXPECT_EQ(a == b, x == y) << describe(a) << " == " << describe(b);
+    EXPECT_TRUE(sameValue(floor(a), fromX87(std::floor(x)))) << "floor " << describe(a);
+    EXPECT_TRUE(sameValue(trunc(a), fromX87(std::trunc(x)))) << "trunc " << describe(a);
+    EXPECT_TRUE(sameValue(rint(a), fromX87(std::rint(x)))) << "rint " << describe(a);
+    EXPECT_TRUE(sameDouble(static_cast<double>(a), static_cast<double>(x))) << "double " << describe(a);
+    EXPECT_TRUE(sameFloat(static_cast<float>(a), static_cast<float>(x))) << "float " << describe(a);
+}
+
+// expectSameAsX87 on `pairs` random pairs from the seed, stopping at the first mismatch.
+inline void expectRandomOperandsSameAsX87(std::uint64_t seed, int pairs) {
+    ExtendedOperands operands(seed);
+    for (int i = 0; i < pairs && !::testing::Test::HasFailure(); ++i) {
+        extended a = operands.next(), b = operands.next();
+        expectSameAsX87(a, b);
+    }
+}
 #endif
 
 #ifdef EXTENDED_TEST_QUADMATH
