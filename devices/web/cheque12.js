@@ -39,6 +39,10 @@ var cheque12Page = (function () {
   }
 
   let canvas = null, context = null, image = null, imageWords = null;
+  // What the canvas shows: its attributes, and the colours they were drawn in (null: none
+  // yet), so a frame converts and sends only the rectangle that changed.
+  const shownPixels = new Uint8Array(kWidth * kHeight);
+  let shownColours = null;
   let picture = null; // the latest presented: addresses in the program's memory, version
   let shownVersion = -1;
   let frameRequested = false;
@@ -136,8 +140,21 @@ var cheque12Page = (function () {
       colours[a] = (0xFF000000 | eight(blue) << 16 | eight(green) << 8 | eight(red)) >>> 0;
     }
     const pixels = HEAPU8.subarray(picture.pixels, picture.pixels + kWidth * kHeight);
-    for (let i = 0; i < pixels.length; ++i) imageWords[i] = colours[pixels[i]];
-    context.putImageData(image, 0, 0);
+    const everything = !shownColours || colours.some((colour, a) => colour !== shownColours[a]);
+    let left = kWidth, top = kHeight, right = -1, bottom = -1;
+    for (let i = 0; i < pixels.length; ++i) {
+      const attribute = pixels[i];
+      if (!everything && attribute === shownPixels[i]) continue;
+      shownPixels[i] = attribute;
+      imageWords[i] = colours[attribute];
+      const x = i % kWidth, y = (i - x) / kWidth;
+      if (x < left) left = x;
+      if (x > right) right = x;
+      if (y < top) top = y;
+      bottom = y; // rows come in order
+    }
+    shownColours = colours;
+    if (right >= 0) context.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
     shownVersion = picture.version;
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
@@ -185,6 +202,7 @@ var cheque12Page = (function () {
       if (!context) return false;
       image = context.createImageData(kWidth, kHeight);
       imageWords = new Uint32Array(image.data.buffer);
+      shownColours = null; // a new canvas shows nothing yet
       fitCanvas();
       return true;
     },
