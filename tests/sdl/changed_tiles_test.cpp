@@ -51,16 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
     Points, ChangedTiles,
     ::testing::Values(
         TileCase{"Nothing", {}, {}},
-        TileCase{"OnePixel", {{100, 200}}, {{96, 192, 16, 16}}},
-        TileCase{"TileCorners", {{0, 0}, {639, 479}}, {{0, 0, 16, 16}, {624, 464, 16, 16}}},
+        TileCase{"OnePixel", {{100, 200}}, {{96, 200, 8, 8}}},
+        TileCase{"TileCorners", {{0, 0}, {639, 479}}, {{0, 0, 8, 8}, {632, 472, 8, 8}}},
         // Neighbours in a tile row join; a gap of one tile parts them.
-        TileCase{"NeighboursJoin", {{15, 5}, {16, 5}, {47, 5}}, {{0, 0, 48, 16}}},
-        TileCase{"AGapParts", {{0, 5}, {32, 5}}, {{0, 0, 16, 16}, {32, 0, 16, 16}}},
+        TileCase{"NeighboursJoin", {{7, 5}, {8, 5}, {23, 5}}, {{0, 0, 24, 8}}},
+        TileCase{"AGapParts", {{0, 5}, {16, 5}}, {{0, 0, 8, 8}, {16, 0, 8, 8}}},
         // Tiles above each other stay apart: a pass's points are scattered.
-        TileCase{"AboveEachOther", {{20, 15}, {20, 16}}, {{16, 0, 16, 16}, {16, 16, 16, 16}}},
+        TileCase{"AboveEachOther", {{20, 7}, {20, 8}}, {{16, 0, 8, 8}, {16, 8, 8, 8}}},
         TileCase{"ScatteredPoints",
                  {{77, 190}, {300, 250}, {562, 398}},
-                 {{64, 176, 16, 16}, {288, 240, 16, 16}, {560, 384, 16, 16}}}),
+                 {{72, 184, 8, 8}, {296, 248, 8, 8}, {560, 392, 8, 8}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChangedTilesWhole, APaletteChangeSendsEverything) {
