@@ -19,12 +19,17 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, kAttributeCount>;
 
+// For each pixel row, the picture's version when it last changed.
+using RowVersions = std::array<std::uint64_t, kScreenHeight>;
+
 // What present() shows. `version` grows with every change to pixels or palette, so a
-// device can tell an unchanged picture from a changed one without comparing it.
+// device can tell an unchanged picture from a changed one without comparing it, and the
+// rows whose version is newer than the one it showed are the only ones that can differ.
 struct Picture {
     const Framebuffer& pixels;
     const Palette& palette;
     std::uint64_t version;
+    const RowVersions& rowVersions;
 };
 
 // The one way the program ends, whoever ends it (Esc, a failure, the window's close

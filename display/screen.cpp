@@ -204,8 +204,10 @@ void Screen::fillBox(single x1, single y1, single x2, single y2, int colour) {
 
 void Screen::plot(single x, single y, int colour) {
     requireColour(colour);
-    setPixelClipped(toPixel(x, y), colour);
-    touched();
+    PixelPoint p = toPixel(x, y);
+    if (!insideViewport(p)) return;
+    setPixelClipped(p, colour);
+    touched(p.y, p.y); // the pattern's one point: a present need look at this row only
 }
 
 int Screen::pointColour(single x, single y) {
@@ -346,7 +348,7 @@ void Screen::endProgram() {
 }
 
 void Screen::show() {
-    if (graphicsMode_) device_.present(Picture{pixels_, palette_, version_});
+    if (graphicsMode_) device_.present(Picture{pixels_, palette_, version_, rowVersions_});
 }
 
 // A refused operation ends the program: the report on screen and on standard error, a

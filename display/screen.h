@@ -5,6 +5,7 @@
 #include "display/device.h"
 #include "numbers/numeric.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,13 +80,18 @@ class Screen {
     void putText(std::string_view text);
     void drawGlyph(std::uint8_t character);
     void lineEnd();
-    void touched() { ++version_; }
+    // After any change: the picture has a new version, and so have the rows it changed.
+    void touched(int top = 0, int bottom = kScreenHeight - 1) {
+        ++version_;
+        std::fill(rowVersions_.begin() + top, rowVersions_.begin() + bottom + 1, version_);
+    }
     void show();
 
     Device& device_;
     Framebuffer pixels_{};
     Palette palette_{};
     std::uint64_t version_ = 0;
+    RowVersions rowVersions_{};
     bool graphicsMode_ = false;
     Viewport viewport_{0, 0, kScreenWidth - 1, kScreenHeight - 1};
     std::optional<Window> window_;

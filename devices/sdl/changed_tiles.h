@@ -19,13 +19,16 @@ class ShownPicture {
   public:
     // The changed tiles as rectangles, neighbouring tiles of a tile row joined into one;
     // the whole picture the first time, after forget() or when the palette changed.
-    // Afterwards the copy holds this picture.
-    std::vector<PictureRect> takeChanges(const Framebuffer& pixels, const Palette& palette);
+    // Only rows whose version is newer than the last one taken are compared. Afterwards
+    // the copy holds this picture, of this version.
+    std::vector<PictureRect> takeChanges(const Framebuffer& pixels, const Palette& palette,
+                                         const RowVersions& rowVersions, std::uint64_t version);
     // The window lost what it showed: the next takeChanges() returns everything.
     void forget() { valid_ = false; }
 
   private:
     Framebuffer shown_{};
     Palette palette_{};
+    std::uint64_t version_ = 0; // of the picture last taken
     bool valid_ = false;
 };

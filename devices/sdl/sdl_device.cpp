@@ -175,6 +175,7 @@ void SdlDevice::sayHowPresented() {
 void SdlDevice::present(const Picture& picture) {
     pixels_ = &picture.pixels;
     palette_ = &picture.palette;
+    rowVersions_ = &picture.rowVersions;
     latestVersion_ = picture.version;
     // A key poll has just looked for events while it rested; no need to look again.
     if (Clock::now() - lastLooked_ >= kLookAgainAfter) handleEvents(0);
@@ -195,7 +196,7 @@ void SdlDevice::showIfDue() {
     bool wholeWindow = redrawWanted_;
     redrawWanted_ = false;
     if (wholeWindow) shown_.forget();
-    auto changes = shown_.takeChanges(*pixels_, *palette_);
+    auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
     shownVersion_ = latestVersion_;
     if (renderer_)
         showThroughRenderer(changes);

@@ -71,6 +71,7 @@ class SdlDevice : public Device {
 
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;
+    const RowVersions* rowVersions_ = nullptr;
     std::uint64_t latestVersion_ = 0;
     std::uint64_t shownVersion_ = ~std::uint64_t{0};
     bool redrawWanted_ = true; // the window lost its content (expose, resize), or is new

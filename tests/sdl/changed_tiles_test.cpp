@@ -16,13 +16,24 @@ namespace {
 
 const PictureRect kWhole{0, 0, kScreenWidth, kScreenHeight};
 
+// A picture kept as the screen keeps it: every pixel set stamps its row with a new version.
 struct Pictures {
     std::unique_ptr<Framebuffer> pixels = std::make_unique<Framebuffer>();
     Palette palette{};
+    RowVersions rowVersions{};
+    std::uint64_t version = 0;
     ShownPicture shown;
 
-    void set(int x, int y, std::uint8_t attribute) { (*pixels)[y * kScreenWidth + x] = attribute; }
-    std::vector<PictureRect> changes() { return shown.takeChanges(*pixels, palette); }
+    void set(int x, int y, std::uint8_t attribute) {
+        setUnstamped(x, y, attribute);
+        rowVersions[y] = ++version;
+    }
+    void setUnstamped(int x, int y, std::uint8_t attribute) {
+        (*pixels)[y * kScreenWidth + x] = attribute;
+    }
+    std::vector<PictureRect> changes() {
+        return shown.takeChanges(*pixels, palette, rowVersions, version);
+    }
 };
 
 // Pixels set after a first present: the tiles the next present must send.
@@ -50,8 +61,7 @@ TEST_P(ChangedTiles, OnlyTheTilesThatChanged) {
 INSTANTIATE_TEST_SUITE_P(
     Points, ChangedTiles,
     ::testing::Values(
-        TileCase{"Nothing", {}, {}},
-        TileCase{"OnePixel", {{100, 200}}, {{96, 200, 8, 8}}},
+        TileCase{"Nothing", {}, {}}, TileCase{"OnePixel", {{100, 200}}, {{96, 200, 8, 8}}},
         TileCase{"TileCorners", {{0, 0}, {639, 479}}, {{0, 0, 8, 8}, {632, 472, 8, 8}}},
         // Neighbours in a tile row join; a gap of one tile parts them.
         TileCase{"NeighboursJoin", {{7, 5}, {8, 5}, {23, 5}}, {{0, 0, 24, 8}}},
@@ -62,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{77, 190}, {300, 250}, {562, 398}},
                  {{72, 184, 8, 8}, {296, 248, 8, 8}, {560, 392, 8, 8}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only rows stamped since the last present are looked at, and a stamped row that holds
+// what was shown sends nothing.
+TEST(ChangedTilesRows, OnlyRowsNewerThanTheShownPictureAreCompared) {
+    Pictures p;
+    p.changes();
+    p.setUnstamped(10, 10, 4); // not stamped: not looked at
+    p.set(300, 300, 0);        // stamped, but the same attribute as shown
+    EXPECT_TRUE(p.changes().empty());
+    p.set(10, 10, 4); // now stamped: the pixel set before shows with it
+    EXPECT_EQ(p.changes(), (std::vector<PictureRect>{{8, 8, 8, 8}}));
+}
 
 TEST(ChangedTilesWhole, APaletteChangeSendsEverything) {
     Pictures p;
