@@ -45,21 +45,20 @@ void runBinary(benchmark::State& state, Op op) {
 }
 
 extended truncOf(extended v) { return trunc(v); }
-extended fabsOf(extended v) { return fabs(v); }
 #if LDBL_MANT_DIG == 64
 long double truncOf(long double v) { return std::trunc(v); }
-long double fabsOf(long double v) { return std::fabs(v); }
 #endif
 
-// The pattern's step: add, subtract the whole part, then sqrt|x| cos x sin x.
-template <class Number, class Sqrt, class Cos, class Sin>
-void runPatternPoint(benchmark::State& state, Sqrt sqrtOf, Cos cosOf, Sin sinOf) {
+// The pattern's step: add, subtract the whole part, then (sqrt|x| cos x) sin x, the pull
+// worked out by pullOf.
+template <class Number, class Pull>
+void runPatternPoint(benchmark::State& state, Pull pullOf) {
     std::vector<double> operands = fractions();
     std::size_t i = 0;
     for (auto _ : state) {
         Number s = Number(operands[i]) + Number(operands[(i + 1) % operandCount]);
         Number x = Number(static_cast<double>(s - truncOf(s)));
-        Number pull = sqrtOf(fabsOf(x)) * cosOf(x) * sinOf(x);
+        Number pull = pullOf(x);
         benchmark::DoNotOptimize(static_cast<double>(Number(operands[i]) - pull));
         i = (i + 1) % operandCount;
     }
@@ -82,8 +81,11 @@ void extendedCosSin(benchmark::State& s) {
 void extendedTrunc(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return trunc(a); }); }
 void extendedToDouble(benchmark::State& s) { runUnary<extended>(s, [](extended a) { return static_cast<double>(a); }); }
 void extendedPatternPoint(benchmark::State& s) {
-    runPatternPoint<extended>(s, [](extended a) { return sqrt(a); }, [](extended a) { return cos(a); },
-                              [](extended a) { return sin(a); });
+    runPatternPoint<extended>(s, [](extended x) {
+        extended cosine, sine;
+        cosSin(x, cosine, sine); // as the pattern takes them
+        return sqrt(fabs(x)) * cosine * sine;
+    });
 }
 BENCHMARK(extendedAdd);
 BENCHMARK(extendedMultiply);
@@ -106,8 +108,8 @@ void x87Sin(benchmark::State& s) { runUnary<long double>(s, [](long double a) { 
 void x87Trunc(benchmark::State& s) { runUnary<long double>(s, [](long double a) { return std::trunc(a); }); }
 void x87ToDouble(benchmark::State& s) { runUnary<long double>(s, [](long double a) { return static_cast<double>(a); }); }
 void x87PatternPoint(benchmark::State& s) {
-    runPatternPoint<long double>(s, [](long double a) { return std::sqrt(a); }, [](long double a) { return std::cos(a); },
-                                 [](long double a) { return std::sin(a); });
+    runPatternPoint<long double>(
+        s, [](long double x) { return std::sqrt(std::fabs(x)) * std::cos(x) * std::sin(x); });
 }
 BENCHMARK(x87Add);
 BENCHMARK(x87Multiply);
