@@ -2,6 +2,7 @@
 // The desktop's two clocks of drawing, kept free of any clock so tests can drive them:
 // the pace of the pattern's passes and the gate that lets a picture out at most once a
 // display refresh. Both are given the monotonic time; the wall clock never enters.
+#include <algorithm>
 #include <chrono>
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
@@ -23,6 +24,9 @@ class PassPacer {
 
     // Called as a pass ends at `now`: when the next one may begin (now or later).
     MonotonicTime nextPassAt(MonotonicTime now);
+    // Whether, at `now`, the pass after the one begun last is due already: the drawing is
+    // catching up, and the passes due come back to back.
+    bool behindAt(MonotonicTime now) const { return started_ && next_ + period_ <= now; }
 
   private:
     MonotonicDuration period_;
@@ -30,6 +34,14 @@ class PassPacer {
     MonotonicTime next_{};
     bool started_ = false;
 };
+
+// When to begin a pass that is due at `due`: one not yet due also waits for the moment
+// the window can next show a picture, and is drawn then with the others due by then. The
+// window shows no more often, so the pattern grows as visibly, and the program wakes once
+// a refresh instead of once a pass. A pass already due begins at once.
+inline MonotonicTime passStart(MonotonicTime due, MonotonicTime now, MonotonicTime showableAt) {
+    return due > now ? std::max(due, showableAt) : now;
+}
 
 // At most one present per display refresh, and a change never waits more than one
 // refresh. The gate opens on a grid of refreshes: a present asked for a little after the

@@ -178,9 +178,11 @@ void SdlDevice::present(const Picture& picture) {
     rowVersions_ = &picture.rowVersions;
     latestVersion_ = picture.version;
     // A key poll has just looked for events while it rested; no need to look again.
-    if (Clock::now() - lastLooked_ >= kLookAgainAfter) handleEvents(0);
+    auto now = Clock::now();
+    if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
     endIfSignalled();
-    showIfDue();
+    // While passes that are due come back to back, the last of them shows them all.
+    if (!pacer_.behindAt(now)) showIfDue();
 }
 
 bool SdlDevice::pictureWaiting() const {
@@ -301,7 +303,8 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
 
 // Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    sleepUntil(pacer_.nextPassAt(Clock::now()));
+    auto now = Clock::now();
+    sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
     endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
