@@ -64,16 +64,9 @@ TEST(ExtendedLongRun, CosineAndSineNearKnotsAgainstBinary128) {
     ExtendedOperands operands(0x5EED0004);
     for (int i = 0; i < 1000000; ++i) {
         extended x = operands.nextKnotArgument();
-        extended c, s, expected;
-        cosSin(x, c, s);
-        ASSERT_TRUE(sameValue(c, extended_detail::wideCos(x))) << "cos " << describe(x);
-        ASSERT_TRUE(sameValue(s, extended_detail::wideSin(x))) << "sin " << describe(x);
-        if (roundBinary128(cosq(toBinary128(x)), expected)) {
-            ASSERT_TRUE(sameValue(c, expected)) << "cos " << describe(x);
-        }
-        if (roundBinary128(sinq(toBinary128(x)), expected)) {
-            ASSERT_TRUE(sameValue(s, expected)) << "sin " << describe(x);
-        }
+        extended c, s;
+        expectCosSinAgreeWithOracles(x, c, s);
+        if (::testing::Test::HasFailure()) return;
     }
 }
 #endif

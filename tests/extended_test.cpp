@@ -474,16 +474,9 @@ TEST(ExtendedAgainstBinary128, RandomCosineAndSineNearKnots) {
     const int count = 4000;
     for (int i = 0; i < count; ++i) {
         extended x = operands.nextKnotArgument();
-        extended c, s, expected;
-        cosSin(x, c, s);
-        ASSERT_TRUE(sameValue(c, extended_detail::wideCos(x))) << "cos " << describe(x);
-        ASSERT_TRUE(sameValue(s, extended_detail::wideSin(x))) << "sin " << describe(x);
-        if (roundBinary128(cosq(toBinary128(x)), expected)) {
-            ASSERT_TRUE(sameValue(c, expected)) << "cos " << describe(x);
-        }
-        if (roundBinary128(sinq(toBinary128(x)), expected)) {
-            ASSERT_TRUE(sameValue(s, expected)) << "sin " << describe(x);
-        }
+        extended c, s;
+        expectCosSinAgreeWithOracles(x, c, s);
+        if (::testing::Test::HasFailure()) return;
         extended narrowC = extended_detail::narrowCos(x), narrowS = extended_detail::narrowSin(x);
         if (!isnan(narrowC) && !isnan(narrowS)) {
             ++narrowDecided;

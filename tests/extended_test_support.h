@@ -2,6 +2,7 @@
 // Shared by the extended tests: bit-level helpers, the random operands and the oracles
 // (the x87 long double where it has a 64-bit significand, binary128 for cos and sin).
 #include "numbers/extended.h"
+#include "numbers/extended_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -221,5 +222,20 @@ inline bool roundBinary128(__float128 value, extended& result) {
     std::uint16_t sign = value < 0 ? 0x8000 : 0;
     result = extended::fromBits(static_cast<std::uint16_t>(sign | (16383 + exponent - 1)), significand);
     return true;
+}
+
+// cosSin of x against the 256-bit series and, where binary128 decides, against binary128;
+// its results in c and s.
+inline void expectCosSinAgreeWithOracles(extended x, extended& c, extended& s) {
+    cosSin(x, c, s);
+    EXPECT_TRUE(sameValue(c, extended_detail::wideCos(x))) << "cos " << describe(x);
+    EXPECT_TRUE(sameValue(s, extended_detail::wideSin(x))) << "sin " << describe(x);
+    extended expected;
+    if (roundBinary128(cosq(toBinary128(x)), expected)) {
+        EXPECT_TRUE(sameValue(c, expected)) << "cos " << describe(x);
+    }
+    if (roundBinary128(sinq(toBinary128(x)), expected)) {
+        EXPECT_TRUE(sameValue(s, expected)) << "sin " << describe(x);
+    }
 }
 #endif
