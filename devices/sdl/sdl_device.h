@@ -11,7 +11,7 @@
 #include "devices/sdl/changed_tiles.h"
 #include "devices/sdl/desktop.h"
 #include "devices/sdl/key_translation.h"
-#include "devices/sdl/pacing.h"
+#include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
 #include "devices/sdl/sdl_layout.h"
 

@@ -4,6 +4,7 @@
 
 #include <emscripten.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 
@@ -11,11 +12,6 @@ static_assert(sizeof(Palette) == 3 * kAttributeCount, "the page reads the palett
 
 namespace {
 
-constexpr double kPassMilliseconds = 1000.0 / 300; // 300 passes a second
-// Passes late by up to this much are made up for: the browser wakes a sleeper no sooner
-// than about 4 ms later, a pass lasts 3.3 ms. After a longer stall (a hidden tab) the
-// drawing goes on at its pace without rushing.
-constexpr double kCatchUpMilliseconds = 10 * kPassMilliseconds;
 // An empty key poll rests this long at most while no key comes. The program only polls
 // while it waits for a key, so a key ends nearly every rest; the limit only keeps the
 // promise that a poll returns.
@@ -72,11 +68,11 @@ void WebDevice::present(const Picture& picture) {
 
 // Passes advance at a steady rate on the page's monotonic clock. Each rest hands the
 // page back to the browser, which shows the picture and takes in keys meanwhile.
+// The monotonic clock is the page's performance.now().
 void WebDevice::endOfPass() {
-    double now = emscripten_get_now();
-    nextPass_ += kPassMilliseconds;
-    if (nextPass_ < now - kCatchUpMilliseconds) nextPass_ = now;
-    if (nextPass_ > now) page_sleep(nextPass_ - now);
+    auto now = std::chrono::steady_clock::now();
+    std::chrono::duration<double, std::milli> wait = pacer_.nextPassAt(now) - now;
+    if (wait.count() > 0) page_sleep(wait.count());
 }
 
 // A key is one byte (0-255), or 256 plus the scan code of a key without a character.

@@ -3,6 +3,7 @@
 // keyboard, WebAudio plays the beep and the browser's clock gives the date and time. The
 // page's own part lives in cheque12.js; this side only calls it. While the program waits
 // (between passes, for a key) it is suspended and the browser runs the page.
+#include "devices/pacing/pacing.h"
 #include "display/device.h"
 
 #include <string>
@@ -25,7 +26,10 @@ class WebDevice : public Device {
     void writeTerminal(std::string_view utf8, bool isError) override;
 
   private:
-    double nextPass_ = 0; // when the next pass is due, in performance.now() milliseconds
+    // The desktop's pace. The browser wakes a sleeper no sooner than about 4 ms later and a
+    // pass lasts 3.3 ms, so late passes are made up for; after a longer stall (a hidden
+    // tab) the drawing goes on at its pace without rushing.
+    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
 };
 
 // Tells the page that the program has ended with this exit status.

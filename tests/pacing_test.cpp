@@ -1,4 +1,4 @@
-#include "devices/sdl/pacing.h"
+#include "devices/pacing/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's two clocks of drawing, kept free of any clock so tests can drive them:
+// The devices' two clocks of drawing, kept free of any clock so tests can drive them:
 // the pace of the pattern's passes and the gate that lets a picture out at most once a
 // display refresh. Both are given the monotonic time; the wall clock never enters.
 #include <algorithm>
