@@ -11,7 +11,16 @@ TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its i
 TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime)
-CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
+# The same pictures on other machines: 64-bit and 32-bit ARM, 32-bit x86, RISC-V, IBM Z
+# (big-endian) and POWER, each run under qemu-user.
+CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-riscv64-linux-gnu
+    g++-s390x-linux-gnu g++-powerpc64le-linux-gnu qemu-user googletest)
+# The compiler and C++ library a macOS build would use: clang and libc++ (GoogleTest is
+# built from its sources for it).
+CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
+# The program under Wayland: a compositor that runs headless (sway), and the keys and
+# screenshots for it.
+WAYLAND_PACKAGES=(sway wtype grim)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 

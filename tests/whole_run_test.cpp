@@ -1,7 +1,9 @@
 #include "app/main_cycle.h"
 #include "app/start_up.h"
 #include "test_support.h"
+#ifdef CHEQUE12_WITH_PNG
 #include "devices/png/png_image.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,12 @@ struct WholeRun : HeadlessScreen {
 // The reference images were made by cheque12-snapshot with --date 2026-12-24
 // --time 12:34:56.78 (and --contact), and checked by eye.
 void expectScreenMatches(const Screen& screen, const char* file) {
+#ifndef CHEQUE12_WITH_PNG
+    // Built for another machine without its libpng: there the same pictures are compared
+    // byte for byte with this machine's instead (tests/cross).
+    (void)screen;
+    GTEST_SKIP() << "no libpng to read " << file;
+#else
     auto reference = readScreenPng(std::string(CHEQUE12_TEST_DATA) + "/" + file);
     ASSERT_TRUE(reference) << file;
     EXPECT_EQ(screen.palette(), reference->palette);
@@ -55,6 +63,7 @@ void expectScreenMatches(const Screen& screen, const char* file) {
         differing += screen.pixels()[i] != reference->pixels[i];
     }
     EXPECT_EQ(differing, 0) << file;
+#endif
 }
 
 TEST(WholeRun, FirstPatternMatchesTheReferenceImage) {

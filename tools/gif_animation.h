@@ -8,7 +8,7 @@
 #include <vector>
 
 struct Animation {
-    Palette palette;
+    Palette palette{};
     std::vector<Framebuffer> frames; // whole screens, in order
     int frameCentiseconds = 8;       // how long each frame shows
     int pauseCentiseconds = 300;     // how long the last one shows before it starts again
@@ -18,7 +18,7 @@ bool writeGif(const std::string& path, const Animation& animation);
 
 // The GIF read back: each frame drawn over the ones before it, as a viewer shows them.
 struct GifPlayback {
-    Palette palette;                 // the global colour table, at the program's 6-bit levels
+    Palette palette{};               // the global colour table, at the program's 6-bit levels
     int globalColours = 0;
     bool loops = false;
     std::vector<Framebuffer> frames; // the screen after each frame
