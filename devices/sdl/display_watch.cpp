@@ -2,18 +2,24 @@
 
 #include "display/device.h"
 
+#include <SDL2/SDL_syswm.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #ifdef CHEQUE12_WITH_X11
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+#endif
+#ifdef CHEQUE12_WITH_WAYLAND
+#include <wayland-client-core.h>
 #endif
 
 namespace {
 bool windowGone = false;
 bool reported = false;
+constexpr const char* kConnectionLost = "cheque12: the connection to the display was lost\n";
 } // namespace
 
 #ifdef CHEQUE12_WITH_X11
@@ -33,10 +39,15 @@ int onXError(Display*, XErrorEvent* error) {
 // The connection is lost: nothing more can be done with the display, and Xlib does not
 // let this return, so the program ends here.
 int onXConnectionLost(Display*) {
-    static const char kLine[] = "cheque12: the connection to the display was lost\n";
     std::fflush(stdout);
-    [[maybe_unused]] auto written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    [[maybe_unused]] auto written = write(STDERR_FILENO, kConnectionLost, std::strlen(kConnectionLost));
     _exit(1);
+}
+
+void watchX11Window(const SDL_SysWMinfo& info) {
+    if (info.subsystem != SDL_SYSWM_X11) return;
+    ourWindow = info.info.x11.window;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 } // namespace
@@ -47,14 +58,6 @@ void watchDisplay() {
     XSetIOErrorHandler(onXConnectionLost);
 }
 
-void watchWindow(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    ourWindow = info.info.x11.window;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
 void noteWindowSystemEvent(const SDL_Event& event) {
     const SDL_SysWMmsg* message = event.syswm.msg;
     if (!message || message->subsystem != SDL_SYSWM_X11) return;
@@ -62,18 +65,49 @@ void noteWindowSystemEvent(const SDL_Event& event) {
     if (x.type == DestroyNotify && x.xdestroywindow.window == ourWindow) windowGone = true;
 }
 #else
+namespace {
+void watchX11Window(const SDL_SysWMinfo&) {}
+} // namespace
 void watchDisplay() {}
-void watchWindow(SDL_Window*) {}
 void noteWindowSystemEvent(const SDL_Event&) {}
 #endif
 
+// SDL turns a broken connection to the Wayland compositor into a quit event, as if the
+// window had been closed; the connection itself keeps the error.
+namespace {
+#ifdef CHEQUE12_WITH_WAYLAND
+wl_display* ourWaylandDisplay = nullptr;
+
+void watchWaylandWindow(const SDL_SysWMinfo& info) {
+    if (info.subsystem == SDL_SYSWM_WAYLAND) ourWaylandDisplay = info.info.wl.display;
+}
+bool waylandConnectionLost() {
+    return ourWaylandDisplay && wl_display_get_error(ourWaylandDisplay) != 0;
+}
+#else
+void watchWaylandWindow(const SDL_SysWMinfo&) {}
+bool waylandConnectionLost() {
+    return false;
+}
+#endif
+} // namespace
+
+void watchWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return;
+    watchX11Window(info);
+    watchWaylandWindow(info);
+}
+
 bool displayLost() {
-    return windowGone;
+    return windowGone || waylandConnectionLost();
 }
 
 void endIfDisplayLost() {
-    if (!windowGone) return;
-    if (!reported) std::fprintf(stderr, "cheque12: the window was destroyed from outside\n");
+    if (!displayLost()) return;
+    if (!reported)
+        std::fputs(windowGone ? "cheque12: the window was destroyed from outside\n" : kConnectionLost, stderr);
     reported = true;
     throw ProgramEnded{1};
 }

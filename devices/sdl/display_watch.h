@@ -1,8 +1,9 @@
 #pragma once
 // The window system failing under the program: its window destroyed from outside (a
-// window manager's kill, xkill, xdotool windowclose) or the X server gone. Without a
-// watch, Xlib's default handlers print a screenful and exit mid-call; with it the
-// program says so in one line and ends with status 1.
+// window manager's kill, xkill, xdotool windowclose), the X server gone, or the Wayland
+// compositor gone. Without a watch, Xlib's default handlers print a screenful and exit
+// mid-call, and SDL reports a lost compositor as a plain quit, as if the window had been
+// closed; with it the program says so in one line and ends with status 1.
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
@@ -12,7 +13,8 @@ void watchDisplay();
 void watchWindow(SDL_Window* window);
 // Looks at one of those events (SDL_SYSWMEVENT).
 void noteWindowSystemEvent(const SDL_Event& event);
-// True once the window is gone from under the program.
+// True once the window or the connection is gone from under the program.
 bool displayLost();
-// Throws ProgramEnded (status 1) once the window is gone, after one line on stderr.
+// Throws ProgramEnded (status 1) once the window or the connection is gone, after one
+// line on stderr.
 void endIfDisplayLost();

@@ -360,7 +360,10 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) throw ProgramEnded{0}; // the window's close button
+    if (event.type == SDL_QUIT) { // the window's close button, or a lost connection
+        endIfDisplayLost();
+        throw ProgramEnded{0};
+    }
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||

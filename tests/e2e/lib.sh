@@ -8,6 +8,8 @@
 #
 # The screen is read through the program's palette: pixel colours are turned back into
 # the attributes 0-15 the program drew with (see attribute_of).
+#
+# tests/wayland/lib.sh puts a Wayland compositor in the X server's place and keeps the rest.
 
 set -u
 
@@ -20,9 +22,9 @@ e2e_begin() {
     XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID=""
     trap e2e_cleanup EXIT
     local tool
-    for tool in Xvfb xdotool xwd convert od awk mkfifo; do
+    for tool in ${E2E_DISPLAY_TOOLS:-Xvfb xdotool xwd} convert od awk mkfifo; do
         command -v "$tool" >/dev/null && continue
-        missing "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
+        missing "$tool is missing (packages ${E2E_DISPLAY_PACKAGES:-xvfb xdotool x11-apps} imagemagick)"
     done
     FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketime\.so\.1$')
     [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
@@ -42,6 +44,7 @@ e2e_cleanup() {
     [ -n "$AUDIO_PID" ] && kill "$AUDIO_PID" 2>/dev/null && wait "$AUDIO_PID" 2>/dev/null
     [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    declare -F e2e_stop_display >/dev/null && e2e_stop_display
     if [ $status -eq 0 ]; then rm -rf "$WORK"; else echo "kept for a look: $WORK" >&2; fi
 }
 
@@ -99,6 +102,9 @@ start_desktop() {
     HAVE_WM=yes
 }
 
+# The program's window system: X, never a Wayland compositor the tests were started under.
+E2E_VIDEO=(-u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11)
+
 # start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
 # its beeps collected in $AUDIO. With E2E_REAL_CLOCK set, on the real clock (for
 # measuring costs: libfaketime makes every clock call dear).
@@ -107,7 +113,7 @@ start_program() {
     local clock=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78"
         FAKETIME_DONT_FAKE_MONOTONIC=1)
     [ -n "${E2E_REAL_CLOCK:-}" ] && clock=()
-    env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    env "${E2E_VIDEO[@]}" "${clock[@]}" SDL_AUDIODRIVER=disk \
         SDL_DISKAUDIOFILE="$WORK/audio.fifo" \
         "$PROGRAM" "$@" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
     PROGRAM_PID=$!
@@ -157,6 +163,12 @@ capture() {
     geometry=$(xdotool getwindowgeometry "$WINDOW" 2>/dev/null) || fail "window is gone"
     read -r WIN_X WIN_Y < <(echo "$geometry" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
     read -r WIN_W WIN_H < <(echo "$geometry" | awk '/Geometry/ {split($2, g, "x"); print g[1], g[2]}')
+    place_picture
+}
+
+# place_picture: from the window's place and size, WIN_X WIN_Y WIN_W WIN_H, where the
+# picture lies on the screen and at which scale.
+place_picture() {
     SCALE=$((WIN_W / 640 < WIN_H / 480 ? WIN_W / 640 : WIN_H / 480))
     [ "$SCALE" -ge 1 ] || fail "window ${WIN_W}x${WIN_H} is smaller than the picture"
     PIC_X=$((WIN_X + (WIN_W - 640 * SCALE) / 2))

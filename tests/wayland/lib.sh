@@ -1,0 +1,106 @@
+# Helpers for the end-to-end tests under Wayland: the program in its own headless sway
+# (wlroots' headless backend, with a seat, no graphics card, pixman drawing), keys typed
+# with wtype (a virtual keyboard) and the screen read with grim. Everything else is the X
+# tests' own (tests/e2e/lib.sh): the fixed clock, the beeps, the palette and the pixel
+# checks. Source it, then call e2e_begin with the program's path.
+#
+# sway will not run as root. Run as root (as on CI), the tests run it as the system user
+# cheque12-wayland, which they create once if it is missing (no home, no login shell);
+# the program and the tools stay root's and reach sway's socket through its runtime
+# folder. Run as anyone else, that user runs sway too.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+
+E2E_DISPLAY_TOOLS="sway wtype grim setpriv"
+E2E_DISPLAY_PACKAGES="sway wtype grim"
+E2E_VIDEO=(-u DISPLAY SDL_VIDEODRIVER=wayland)
+COMPOSITOR_USER=cheque12-wayland
+COMPOSITOR_PID=""
+
+# as_compositor_user COMMAND...: runs COMMAND as the user sway runs as.
+as_compositor_user() {
+    "${AS_COMPOSITOR_USER[@]}" "$@"
+}
+AS_COMPOSITOR_USER=()
+[ "$(id -u)" -eq 0 ] &&
+    AS_COMPOSITOR_USER=(setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --init-groups --)
+
+# ensure_compositor_user: as root, the system user for sway, made once. Tests running
+# side by side may both find it missing: a lock lets one make it and the other see it.
+ensure_compositor_user() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    getent passwd "$COMPOSITOR_USER" >/dev/null && return 0
+    (
+        flock 9
+        getent passwd "$COMPOSITOR_USER" >/dev/null ||
+            useradd --system --user-group --no-create-home --home-dir /nonexistent \
+                --shell /usr/sbin/nologin "$COMPOSITOR_USER"
+    ) 9>/run/lock/cheque12-wayland-user.lock || fail "could not make the user $COMPOSITOR_USER"
+}
+
+# start_compositor [WIDTHxHEIGHT]: a private headless sway with one output of that size;
+# WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it for the program and the tools.
+start_compositor() {
+    local size=${1:-1280x1024}
+    ensure_compositor_user
+    RUNTIME=$WORK/runtime-$RANDOM
+    mkdir -m 700 "$RUNTIME"
+    [ "$(id -u)" -eq 0 ] && chown "$COMPOSITOR_USER:" "$RUNTIME"
+    chmod 711 "$WORK"
+    printf 'output HEADLESS-1 resolution %s\n' "$size" >"$WORK/sway.config"
+    chmod 644 "$WORK/sway.config"
+    as_compositor_user test -w "$RUNTIME" -a -r "$WORK/sway.config" ||
+        fail "$COMPOSITOR_USER cannot reach $WORK: a folder above it is closed to others (set TMPDIR)"
+    # In a session of its own: sway forks, and its whole process group is stopped at the end.
+    setsid "${AS_COMPOSITOR_USER[@]}" env -i PATH="$PATH" HOME="$RUNTIME" XDG_RUNTIME_DIR="$RUNTIME" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway --config "$WORK/sway.config" >"$WORK/sway.log" 2>&1 &
+    COMPOSITOR_PID=$!
+    wait_until 10 compositor_socket >/dev/null || fail "sway did not start: $(tail -n 3 "$WORK/sway.log")"
+    export XDG_RUNTIME_DIR=$RUNTIME
+    WAYLAND_DISPLAY=$(compositor_socket)
+    export WAYLAND_DISPLAY
+    ROOT_W=${size%x*} ROOT_H=${size#*x}
+    # Its output is up once a screenshot can be taken.
+    wait_until 10 grim -t ppm /dev/null 2>/dev/null || fail "sway's output never came up"
+}
+
+# compositor_socket: the name of sway's socket in its runtime folder, once it is there.
+compositor_socket() {
+    local socket
+    for socket in "$RUNTIME"/wayland-*; do
+        [ -S "$socket" ] && { basename "$socket"; return 0; }
+    done
+    return 1
+}
+
+stop_compositor() {
+    [ -n "$COMPOSITOR_PID" ] || return 0
+    kill -TERM -- "-$COMPOSITOR_PID" 2>/dev/null
+    wait "$COMPOSITOR_PID" 2>/dev/null
+    wait_until 5 eval '! kill -0 -- "-$COMPOSITOR_PID" 2>/dev/null' || kill -KILL -- "-$COMPOSITOR_PID" 2>/dev/null
+    COMPOSITOR_PID=""
+}
+e2e_stop_display() { stop_compositor; }
+
+# The program starts full screen: its window is the whole output.
+wait_for_window() {
+    wait_until 20 frame_shown || fail "the frame never showed"
+}
+
+# capture: the whole output as raw RGB in $SHOT, and where the picture lies on it.
+capture() {
+    SHOT=$WORK/shot.rgb
+    grim -t ppm - | convert ppm:- -depth 8 "rgb:$SHOT" || fail "screen capture failed"
+    WIN_X=0 WIN_Y=0 WIN_W=$ROOT_W WIN_H=$ROOT_H
+    place_picture
+}
+
+# press KEY...: each key typed on a virtual keyboard, with the X tests' pause between.
+press() {
+    local key
+    for key in "$@"; do
+        wtype -s 200 -k "$key" -s 200 || fail "wtype could not type $key"
+        sleep 0.06
+    done
+}
