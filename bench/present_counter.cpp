@@ -1,11 +1,12 @@
 // Loaded into cheque12 by scripts/bench-desktop (LD_PRELOAD): counts the presents, by
-// either path, and notes when the program started, first presented and first beeped, in
+// any path, and notes when the program started, first presented and first beeped, in
 // a small file the script reads while the program runs. Not part of the program.
 #include <SDL2/SDL.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -79,6 +80,18 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
     static auto real = next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
     notePresent();
     real(renderer);
+}
+
+// Under Wayland the program's own buffers end each present with a flush, as SDL's
+// event reading does: only the program's own flushes are presents.
+struct wl_display;
+int wl_display_flush(wl_display* display) {
+    static auto real = next<int (*)(wl_display*)>("wl_display_flush");
+    Dl_info caller;
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname &&
+        !std::strstr(caller.dli_fname, "libSDL2"))
+        notePresent();
+    return real(display);
 }
 
 int SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {

@@ -107,10 +107,13 @@ bool SdlDevice::openDisplay() {
     return false;
 }
 
-bool SdlDevice::wantsRenderer() const {
+bool SdlDevice::userWantsRenderer() const {
     return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
-           SDL_GetHint(SDL_HINT_RENDER_DRIVER) ||
-           !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());
+           SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+}
+
+bool SdlDevice::wantsRenderer() const {
+    return userWantsRenderer() || !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());
 }
 
 bool SdlDevice::createWindow() {
@@ -128,7 +131,9 @@ bool SdlDevice::createWindow() {
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, display.w),
                              std::min(kScreenHeight, display.h));
-    if (wantsRenderer()) {
+    if (!userWantsRenderer() && wayland_.open(window_)) {
+        // Our own buffers are the window surface.
+    } else if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
         // The window system's memory itself, not a texture behind SDL's back.
@@ -167,6 +172,9 @@ void SdlDevice::sayHowPresented() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
+    else if (wayland_.isOpen())
+        std::fprintf(stderr, "cheque12: presenting through shared-memory buffers on %s\n",
+                     driver.c_str());
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
@@ -194,6 +202,7 @@ bool SdlDevice::pictureWaiting() const {
 void SdlDevice::showIfDue() {
     auto now = Clock::now();
     if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
+    if (wayland_.isOpen() && !wayland_.bufferFree()) return; // both still on the screen
     refreshGate_.presenting(now);
     bool wholeWindow = redrawWanted_;
     redrawWanted_ = false;
@@ -207,7 +216,14 @@ void SdlDevice::showIfDue() {
 }
 
 void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_); // made anew after a resize
+    SDL_Surface* surface = nullptr;
+    if (wayland_.isOpen()) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        surface = wayland_.acquire(width, height); // black all over after a resize
+    } else {
+        surface = SDL_GetWindowSurface(window_); // made anew after a resize
+    }
     if (!surface) return;
     OutputRect place = centredPicture(surface->w, surface->h);
     if (!(place == surfacePlace_) || int(sourceColumn_.size()) != place.width) {
@@ -265,6 +281,10 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
         sent.push_back(out);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (wayland_.isOpen()) {
+        wayland_.show(sent, wholeWindow);
+        return;
+    }
     int failed = wholeWindow ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
     if (failed) redrawWanted_ = true; // the surface went with a resize: draw it all anew
@@ -454,6 +474,7 @@ void SdlDevice::closeDisplay() {
     beeper_.close();
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
+    wayland_.close();
     if (!displayLost()) {
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);

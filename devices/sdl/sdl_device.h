@@ -4,9 +4,10 @@
 // clock and the terminal the program was started from.
 //
 // The picture goes out through SDL's window surface (plain memory the window system
-// shows; no OpenGL, no GPU driver loaded) unless the user asks for SDL's renderer or the
-// window system has no such surface. Either way only the tiles that changed since the
-// last present are converted and sent, at most once a display refresh.
+// shows; no OpenGL, no GPU driver loaded), under Wayland through shared-memory buffers of
+// our own in its place, unless the user asks for SDL's renderer or the window system has
+// no such memory. Either way only the tiles that changed since the last present are
+// converted and sent, at most once a display refresh.
 #include "display/device.h"
 #include "devices/sdl/changed_tiles.h"
 #include "devices/sdl/desktop.h"
@@ -14,6 +15,7 @@
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/wayland_buffers.h"
 
 #include <SDL2/SDL.h>
 
@@ -47,6 +49,7 @@ class SdlDevice : public Device {
     bool startVideo();
     bool createWindow();
     SDL_Rect windowPlace(int displayIndex) const;
+    bool userWantsRenderer() const;
     bool wantsRenderer() const;
     bool createRenderer();
     bool createTexture();
@@ -68,6 +71,7 @@ class SdlDevice : public Device {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
+    WaylandBuffers wayland_; // the window surface under Wayland
 
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;
