@@ -6,7 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
+#include <string>
 #include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -83,14 +84,16 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
 }
 
 // Under Wayland the program's own buffers end each present with a flush, as SDL's
-// event reading does: only the program's own flushes are presents.
+// event reading and libwayland's round trips do: only the program's own are presents.
 struct wl_display;
 int wl_display_flush(wl_display* display) {
     static auto real = next<int (*)(wl_display*)>("wl_display_flush");
+    static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
     Dl_info caller;
-    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname &&
-        !std::strstr(caller.dli_fname, "libSDL2"))
-        notePresent();
+    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname) {
+        std::error_code failed;
+        if (std::filesystem::canonical(caller.dli_fname, failed).string() == program) notePresent();
+    }
     return real(display);
 }
 

@@ -98,8 +98,8 @@ capture() {
 
 # press KEY...: each key typed on a virtual keyboard. wtype makes a new one for each run,
 # with a keymap of its own. Typed at once, SDL 2.26's Wayland keyboard now and then loses
-# such a key, or crashes on it (SIGSEGV in xkb_keymap_key_get_syms_by_level, whatever
-# the sound driver); with a pause on either side of the key it takes every one.
+# such a key, or crashes on it (SIGSEGV in xkb_keymap_key_get_syms_by_level); with a
+# pause on either side of the key it takes every one.
 press() {
     local key
     for key in "$@"; do
