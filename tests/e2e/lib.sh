@@ -4,7 +4,7 @@
 #
 # The program runs with its wall clock fixed at the reference date and time (libfaketime;
 # the monotonic clock stays real, so the pacing is as usual): its first cheque and pattern
-# are always those of tests/data/first_pattern.png, 1,705 passes, about 5.7 s.
+# are always those of tests/data/first_pattern.png, 575 passes, about 1.9 s.
 #
 # The screen is read through the program's palette: pixel colours are turned back into
 # the attributes 0-15 the program drew with (see attribute_of).
@@ -15,14 +15,17 @@ E2E_SKIP=77 # ctest's SKIP_RETURN_CODE
 
 e2e_begin() {
     PROGRAM=$1
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-e2e.XXXXXX")
+    # Under the build folder, beside the program: a test that ctest ends at its timeout
+    # gets no chance to clean up, and what it leaves goes with the build.
+    mkdir -p "$(dirname "$PROGRAM")/e2e-work"
+    WORK=$(mktemp -d "$(dirname "$PROGRAM")/e2e-work/XXXXXX")
     AUDIO=$WORK/beep.raw
     XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID=""
     trap e2e_cleanup EXIT
     local tool
-    for tool in Xvfb xdotool xwd convert od awk mkfifo; do
+    for tool in Xvfb xdotool xwd xprop convert od awk mkfifo; do
         command -v "$tool" >/dev/null && continue
-        missing "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
+        missing "$tool is missing (packages xvfb xdotool x11-apps x11-utils imagemagick)"
     done
     FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketime\.so\.1$')
     [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
@@ -94,9 +97,15 @@ start_desktop() {
     fi
     evilwm >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    sleep 0.5 # it takes over the root window in a few milliseconds
-    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager did not start"
+    wait_until 10 wm_is_up || fail "the window manager did not start"
     HAVE_WM=yes
+}
+
+# wm_is_up: the window manager has taken over the screen; it names its check window on
+# the root window once it manages windows.
+wm_is_up() {
+    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager ended: $(cat "$WORK/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
