@@ -32,6 +32,18 @@ bool hasNativeWindowSurface(std::string_view driver) {
     return driver == "x11" || driver == "windows" || driver == "cocoa" || driver == "haiku";
 }
 
+// Whether libwayland could look for a compositor at all: a socket handed over, or a
+// display name it can find (an absolute path, or a name in the runtime folder). Without
+// one it fails anyway, after a line of its own on standard error.
+bool mayHaveWayland() {
+    auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? std::string_view(value) : std::string_view();
+    };
+    return !given("WAYLAND_SOCKET").empty() || given("WAYLAND_DISPLAY").starts_with('/') ||
+           given("XDG_RUNTIME_DIR").starts_with('/');
+}
+
 bool environmentSays(const char* name) {
     const char* value = std::getenv(name);
     return value && *value && std::string_view(value) != "0";
@@ -76,7 +88,7 @@ bool SdlDevice::startVideo() {
         // Each real display in SDL's order; without one, SDL would settle for an invisible one.
         for (int i = 0; i < SDL_GetNumVideoDrivers() && !videoStarted_; ++i) {
             std::string name = SDL_GetVideoDriver(i);
-            if (isInvisibleDriver(name)) continue;
+            if (isInvisibleDriver(name) || (name == "wayland" && !mayHaveWayland())) continue;
             SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
             videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
             if (!videoStarted_)

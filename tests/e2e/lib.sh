@@ -17,8 +17,10 @@ e2e_begin() {
     PROGRAM=$1
     # Under the build folder, beside the program: a test that ctest ends at its timeout
     # gets no chance to clean up, and what it leaves goes with the build.
-    mkdir -p "$(dirname "$PROGRAM")/e2e-work"
-    WORK=$(mktemp -d "$(dirname "$PROGRAM")/e2e-work/XXXXXX")
+    local build
+    build=$(cd "$(dirname "$PROGRAM")" && pwd)
+    mkdir -p "$build/e2e-work"
+    WORK=$(mktemp -d "$build/e2e-work/XXXXXX")
     AUDIO=$WORK/beep.raw
     XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID=""
     trap e2e_cleanup EXIT
@@ -109,17 +111,28 @@ wm_is_up() {
 }
 
 # start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
-# its beeps collected in $AUDIO. With E2E_REAL_CLOCK set, on the real clock (for
-# measuring costs: libfaketime makes every clock call dear).
+# its beeps collected in $AUDIO, its standard error in $WORK/program.err (or the
+# descriptor E2E_STDERR_FD). With E2E_REAL_CLOCK set, on the real clock (for measuring
+# costs: libfaketime makes every clock call dear).
 start_program() {
     collect_audio
     local clock=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78"
         FAKETIME_DONT_FAKE_MONOTONIC=1)
     [ -n "${E2E_REAL_CLOCK:-}" ] && clock=()
-    env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-        SDL_DISKAUDIOFILE="$WORK/audio.fifo" \
-        "$PROGRAM" "$@" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+    (
+        if [ -n "${E2E_STDERR_FD:-}" ]; then exec 2>&"$E2E_STDERR_FD"; else exec 2>"$WORK/program.err"; fi
+        exec env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+            SDL_DISKAUDIOFILE="$WORK/audio.fifo" "$PROGRAM" "$@" >"$WORK/program.out" </dev/null
+    ) &
     PROGRAM_PID=$!
+}
+
+# unread_pipe FD: opens descriptor FD on a pipe nobody reads, as a pipe to a reader that
+# has ended: a write to it fails (EPIPE) and raises SIGPIPE.
+unread_pipe() {
+    rm -f "$WORK/unread"
+    mkfifo "$WORK/unread"
+    eval "exec 9<>\"\$WORK/unread\" $1>\"\$WORK/unread\" 9<&-"
 }
 
 # collect_audio: a fresh, empty $AUDIO. The program opens its sound output for each beep

@@ -72,4 +72,20 @@ running || fail "the program ended after a failed save"
 press Escape
 wait_for_exit 5
 [ "$EXIT_STATUS" -eq 0 ] || fail "Esc after a failed save ended with status $EXIT_STATUS"
+# Standard error a pipe nobody reads: the line is lost, the picture saved all the same,
+# and the program goes on.
+export XDG_PICTURES_DIR=$WORK/unread-pictures
+unread_pipe 4
+E2E_STDERR_FD=4 start_program
+exec 4>&-
+wait_for_window
+press Print
+has_picture() { compgen -G "$XDG_PICTURES_DIR/cheque12-*.png" >/dev/null; }
+wait_until 5 has_picture || fail "with standard error unread: no picture saved"
+sleep 0.5
+running || { wait "$PROGRAM_PID"; fail "with standard error unread, PrintScreen ended the program with status $?"; }
+press Escape
+wait_for_exit 5
+[ "$EXIT_STATUS" -eq 0 ] || fail "with standard error unread, Esc ended with status $EXIT_STATUS"
+
 note "PrintScreen saved $(basename "$first") and $(basename "$second"); a file in the way got: $(grep '^cheque12:' "$WORK/program.err")"
