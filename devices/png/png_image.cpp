@@ -13,6 +13,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// libpng's own handlers print "libpng error: ..." on standard error; a failure is the
+// caller's to tell, once, in its own words (errno says why a write failed).
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void ignoreWarning(png_structp, png_const_charp) {}
+
 std::uint8_t eightBit(std::uint8_t level) {
     return std::uint8_t(level * 255 / 63);
 }
@@ -25,7 +32,7 @@ bool writeScreenPng(const std::string& path, const Framebuffer& pixels, const Pa
 }
 
 bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -53,7 +60,7 @@ bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& p
 bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file || rgba.size() != std::size_t(width) * height * 4) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -72,7 +79,7 @@ bool writeRgbaPng(const std::string& path, int width, int height, const std::vec
 std::optional<ScreenImage> readScreenPng(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     auto image = std::make_unique<ScreenImage>();
     if (!info || setjmp(png_jmpbuf(png))) {

@@ -7,15 +7,23 @@
 #include <string>
 #include <string_view>
 
-// The folder `xdg-user-dir PICTURES` printed, else $XDG_PICTURES_DIR, else the home folder
-// (null or empty: not given).
-std::string choosePicturesFolder(std::string_view xdgUserDirOutput, const char* xdgPicturesDir,
+// The pictures folder a user-dirs.dirs file names, "" where it names none: the last
+// XDG_PICTURES_DIR="..." line whose value is "$HOME/..." or an absolute path. Within the
+// quotes a backslash takes the next character as it is; nothing but the leading $HOME is
+// expanded, as the file's format has it.
+std::string picturesDirInUserDirs(std::string_view fileText, std::string_view home);
+
+// The folder $XDG_PICTURES_DIR names, else the one the user-dirs.dirs file names, else the
+// home folder; each taken as it is written, and only an absolute path counts (null or
+// empty: not given).
+std::string choosePicturesFolder(const char* xdgPicturesDir, std::string_view userDirsFile,
                                  const char* home);
-// The user's pictures folder, asked of xdg-user-dir and the environment.
+// The user's pictures folder, from the environment and $XDG_CONFIG_HOME/user-dirs.dirs
+// (~/.config/user-dirs.dirs): a file read, no program run.
 std::string picturesFolder();
 
-// Saves the picture into folder (made if missing) as cheque12-YYYY-MM-DD-HHMMSS.png, or
-// with -2, -3 ... added where that name is taken. Returns the line telling the user where
-// it went, or why it could not be saved.
+// Saves the picture into folder (made, with its parents, if missing) as
+// cheque12-YYYY-MM-DD-HHMMSS.png, or with -2, -3 ... added where that name is taken.
+// Returns the line telling the user where it went, or why it could not be saved.
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
                         const Palette& palette, const std::tm& now);
