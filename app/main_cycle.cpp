@@ -3,17 +3,18 @@
 #include "app/texts.h"
 #include "cheque/cheque_face.h"
 #include "cheque/cheque_tables.h"
+#include "numbers/extended.h"
 #include "pattern/pattern_drawing.h"
 #include "pattern/pattern_range.h"
 
 #include <string>
 
 namespace {
+
 constexpr char kEsc = 27;
 constexpr char kSpace = 32;
-} // namespace
 
-void runMainCycle(Screen& screen, PatternParams& params, PatternState& state) {
+[[noreturn]] void drawCheques(Screen& screen, PatternParams& params, PatternState& state) {
     ChequeDetails details;
     std::string key;
     while (true) {
@@ -32,5 +33,16 @@ void runMainCycle(Screen& screen, PatternParams& params, PatternState& state) {
         if (key[0] == kEsc) screen.endProgram();
         if (key[0] == kSpace) showContactScreen(screen, key);
         // Return, and every other key, go on to the next cheque.
+    }
+}
+
+} // namespace
+
+void runMainCycle(Screen& screen, PatternParams& params, PatternState& state) {
+    try {
+        drawCheques(screen, params, state);
+    } catch (const UndecidableRounding& fault) {
+        // Never expected; the program ends the one way, so the display is given back.
+        screen.endWithFault(std::string("cheque12: ") + fault.what());
     }
 }

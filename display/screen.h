@@ -45,6 +45,8 @@ class Screen {
     void seedRandom(double seed);
     single random();
     [[noreturn]] void endProgram();
+    // A fault of the program's own: the line on standard error, then the end, status 1.
+    [[noreturn]] void endWithFault(std::string_view line);
 
     // Told by the pattern drawing after each pass; lets the device show and pace it.
     void endOfPass();
