@@ -13,7 +13,6 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -60,15 +59,9 @@ void wakeEventWait() {
     SDL_PushEvent(&event);
 }
 
-void sleepUntil(MonotonicTime when) {
-    // A relative sleep: the tests' fake wall clock rejects absolute monotonic sleeps.
-    auto left = when - std::chrono::steady_clock::now();
-    if (left > left.zero()) std::this_thread::sleep_for(left);
-}
-
 } // namespace
 
-SdlDevice::SdlDevice(const DesktopOptions& options) : options_(options) {
+SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock) : options_(options), clock_(clock) {
     installTerminationHandlers();
 }
 
@@ -190,7 +183,7 @@ void SdlDevice::present(const Picture& picture) {
     rowVersions_ = &picture.rowVersions;
     latestVersion_ = picture.version;
     // A key poll has just looked for events while it rested; no need to look again.
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
     endIfSignalled();
     // While passes that are due come back to back, the last of them shows them all.
@@ -204,9 +197,10 @@ bool SdlDevice::pictureWaiting() const {
 // Shows a changed picture, or one the window lost, at most once a display refresh; a
 // later call shows whatever is left over.
 void SdlDevice::showIfDue() {
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
     refreshGate_.presenting(now);
+    ++presents_;
     bool wholeWindow = redrawWanted_;
     redrawWanted_ = false;
     if (wholeWindow) shown_.forget();
@@ -315,8 +309,8 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
 
 // Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    auto now = Clock::now();
-    sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
+    auto now = clock_.now();
+    clock_.sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
     endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
@@ -331,7 +325,7 @@ std::string SdlDevice::takeKey() {
 // but no longer than a picture waiting for the next refresh, or the sound output
 // waiting to be given back. -1: until an event comes.
 int SdlDevice::restMilliseconds() const {
-    auto now = Clock::now();
+    auto now = clock_.now();
     std::optional<Clock::time_point> until = beeper_.releaseDue();
     if (pictureWaiting()) until = std::min(until.value_or(Clock::time_point::max()), refreshGate_.opensAt());
     if (!until) return -1;
@@ -363,7 +357,7 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
     } else {
         SDL_PumpEvents();
     }
-    lastLooked_ = Clock::now();
+    lastLooked_ = clock_.now();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handleEvent(event);
     keyboard_.settle();

@@ -25,7 +25,8 @@
 class SdlDevice : public Device {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
-    explicit SdlDevice(const DesktopOptions& options = {});
+    // The drawing is paced by `clock`: the real one, or a pretend one in tests.
+    explicit SdlDevice(const DesktopOptions& options = {}, PaceClock& clock = realPaceClock());
     // Gives the display back as it was found.
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
@@ -40,6 +41,9 @@ class SdlDevice : public Device {
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
+
+    // How many times the picture has gone out to the window so far.
+    long presentsMade() const { return presents_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -63,6 +67,8 @@ class SdlDevice : public Device {
     void closeDisplay();
 
     DesktopOptions options_;
+    PaceClock& clock_;
+    long presents_ = 0;
     bool videoStarted_ = false;
     std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;
