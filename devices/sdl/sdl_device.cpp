@@ -5,6 +5,7 @@
 #include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/x11_indexed_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -91,15 +92,23 @@ bool SdlDevice::startVideo() {
     }
     if (videoStarted_) {
         videoFailure_.clear();
+        displayVisual_ = askDisplayVisual();
+        // SDL would pick a DirectColor or TrueColor visual of the same depth, whose
+        // 8-bit formats it cannot draw in; the default colour map it can show through Xlib.
+        if (displayVisual_.colourMapId)
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(displayVisual_.colourMapId).c_str());
         setTerminationWakeUp(wakeEventWait);
         watchDisplay();
     }
     return videoStarted_;
 }
 
+// Monochrome: a display of shades of grey alone, or of fewer than 16 colours' depth; a
+// colour display of any depth is drawn on, in the nearest colours it has.
 bool SdlDevice::isMonochrome() {
     SDL_DisplayMode mode;
     if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    if (!displayVisual_.showsColour) return true;
     return mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(mode.format) < 4;
 }
 
@@ -136,9 +145,11 @@ bool SdlDevice::createWindow() {
     if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
-        // The window system's memory itself, not a texture behind SDL's back.
+        // The window system's memory itself, not a texture behind SDL's back; where SDL
+        // has no surface for the window's format (a colour-map visual), Xlib's images.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!SDL_GetWindowSurface(window_)) return false;
+        if (!(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+            return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -172,6 +183,9 @@ void SdlDevice::sayHowPresented() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
+    else if (indexedWindow_)
+        std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
+                     indexedWindow_->describe().c_str());
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
@@ -206,10 +220,15 @@ void SdlDevice::showIfDue() {
     if (wholeWindow) shown_.forget();
     auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
     shownVersion_ = latestVersion_;
-    if (renderer_)
+    if (renderer_) {
         showThroughRenderer(changes);
-    else
+    } else if (indexedWindow_) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        indexedWindow_->show(*pixels_, *palette_, changes, wholeWindow, width, height);
+    } else {
         showOnSurface(changes, wholeWindow);
+    }
 }
 
 void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
@@ -458,6 +477,7 @@ void SdlDevice::closeDisplay() {
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
     if (!displayLost()) {
+        indexedWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

@@ -14,10 +14,12 @@
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/x11_indexed_window.h"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +76,8 @@ class SdlDevice : public Device {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
+    DisplayVisual displayVisual_;
 
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;

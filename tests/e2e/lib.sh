@@ -73,13 +73,15 @@ wait_until() {
     done
 }
 
-# start_xvfb [WIDTHxHEIGHT]: a private X server; it picks a free display number itself
-# and writes it to us once it is ready for clients.
+# start_xvfb [WIDTHxHEIGHT [DEPTH [XVFB OPTION...]]]: a private X server (24 bits deep
+# unless told); it picks a free display number itself and writes it to us once it is
+# ready for clients.
 start_xvfb() {
-    local size=${1:-1280x1024}
+    local size=${1:-1280x1024} depth=${2:-24}
+    shift $(($# > 2 ? 2 : $#))
     # -noreset: the server would otherwise reset whenever its last client leaves, and
     # refuse whoever connects in that moment.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" "$@" -nolisten tcp -noreset \
         3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 10 grep -q '^[0-9]' "$WORK/xvfb.display" || fail "could not start Xvfb"
@@ -87,7 +89,7 @@ start_xvfb() {
     read -r ROOT_W ROOT_H < <(xdotool getdisplaygeometry)
 }
 
-# start_desktop: an X server with a window manager, as a person's desktop has, when the
+# start_desktop [start_xvfb's arguments]: an X server with a window manager, as a person's desktop has, when the
 # small evilwm is installed (fullscreen needs one); a bare X server otherwise, or when
 # E2E_BARE_X is set.
 start_desktop() {
