@@ -47,6 +47,10 @@ class Screen {
     [[noreturn]] void endProgram();
     // A fault of the program's own: the line on standard error, then the end, status 1.
     [[noreturn]] void endWithFault(std::string_view line);
+    // The clock as today() or secondsSinceMidnight() last read it.
+    LocalTime lastClockReading() const { return lastClockReading_; }
+    // Tells the device which cheque is on the screen now.
+    void announceCheque(const ChequeShown& cheque) { device_.chequeBegun(cheque); }
 
     // Told by the pattern drawing after each pass; lets the device show and pace it.
     void endOfPass();
@@ -100,4 +104,5 @@ class Screen {
     int cursorRow_ = 1, cursorColumn_ = 1;
     int textColour_ = 15;
     std::uint32_t randomState_ = 327680;
+    LocalTime lastClockReading_{};
 };

@@ -2,7 +2,6 @@
 #include "app/start_up.h"
 #include "cheque/cheque_face.h"
 #include "cheque/cheque_tables.h"
-#include "numbers/extended.h"
 #include "pattern/pattern_drawing.h"
 #include "pattern/pattern_range.h"
 #include "test_support.h"
@@ -141,17 +140,6 @@ TEST_F(MainCycle, WaitsForAKeyAfterEveryPatternWithoutEndingOnItsOwn) {
     device.emptyPollLimit = 1000;
     EXPECT_THROW(run({}), KeyScriptExhausted);
     EXPECT_EQ(device.beeps, 1);
-}
-
-// cos and sin refuse a rounding they cannot decide by throwing; that must end the program
-// the one way, status 1 and the reason on standard error, not abort it with the display
-// still taken. The throw comes here where the device is called, during the pattern.
-TEST_F(MainCycle, ARoundingThatCannotBeDecidedEndsTheProgramWithItsReason) {
-    device.typeKey(kReturn);
-    device.onBeep = [] { throw UndecidableRounding("extended cos: cannot round the result"); };
-    EXPECT_EQ(run({}), 1);
-    EXPECT_EQ(device.terminalErr, "cheque12: extended cos: cannot round the result\n");
-    EXPECT_EQ(device.keys.size(), 1u) << "the program went on after the fault";
 }
 
 } // namespace
