@@ -6,7 +6,6 @@
 # not suitable for this program" and ends with status 0, as on a monochrome monitor.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-reference=$(dirname "$0")/../data/first_pattern.png
 
 start_desktop 1280x1024 8
 xdpyinfo 2>/dev/null | grep -A3 'default visual id' | grep -q 'class: *PseudoColor' ||
@@ -15,9 +14,7 @@ start_program --verbose
 wait_for_window
 wait_for_pattern 1
 capture
-save_picture eight-bit
-differing=$(compare -metric AE "$reference" "$WORK/eight-bit.png" null: 2>&1 | cut -d' ' -f1)
-[ "$differing" = 0 ] || fail "8-bit PseudoColor: the first pattern differs from first_pattern.png in $differing pixels"
+expect_first_pattern "8-bit PseudoColor"
 grep -q '^cheque12: presenting through Xlib images on an 8-bit PseudoColor display$' "$WORK/program.err" ||
     fail "8-bit PseudoColor: not presented through Xlib: $(cat "$WORK/program.err")"
 press Escape

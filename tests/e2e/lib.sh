@@ -237,6 +237,16 @@ save_picture() {
         -sample 640x480! "$WORK/$1.png"
 }
 
+# expect_first_pattern WHAT: the picture of the last capture is the reference date and
+# time's first pattern, tests/data/first_pattern.png, pixel for pixel.
+expect_first_pattern() {
+    local reference differing
+    reference=$(dirname "${BASH_SOURCE[0]}")/../data/first_pattern.png
+    save_picture first-pattern
+    differing=$(compare -metric AE "$reference" "$WORK/first-pattern.png" null: 2>&1 | cut -d' ' -f1)
+    [ "$differing" = 0 ] || fail "$1: the first pattern differs from first_pattern.png in $differing pixels"
+}
+
 # differing_pixels A B: how many pixels of two saved pictures differ.
 differing_pixels() {
     compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1 | cut -d' ' -f1

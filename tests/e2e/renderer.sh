@@ -5,7 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 start_desktop
-reference=$(dirname "$0")/../data/first_pattern.png
 
 # The cases: CHEQUE12_RENDERER's value ("" unset), and the program's arguments.
 while IFS='|' read -r renderer arguments; do
@@ -16,9 +15,7 @@ while IFS='|' read -r renderer arguments; do
     wait_for_window
     wait_for_pattern 1
     capture
-    save_picture through-renderer
-    differing=$(compare -metric AE "$reference" "$WORK/through-renderer.png" null: 2>&1 | cut -d' ' -f1)
-    [ "$differing" = 0 ] || fail "$case: the first pattern differs from first_pattern.png in $differing pixels"
+    expect_first_pattern "$case"
     grep -q "^cheque12: presenting through SDL's .* renderer on x11" "$WORK/program.err" ||
         fail "$case: not presented through the renderer: $(cat "$WORK/program.err")"
     note "$case: the reference picture, pixel for pixel, at scale $SCALE; $(grep '^cheque12: presenting' "$WORK/program.err")"
