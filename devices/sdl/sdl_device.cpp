@@ -122,6 +122,7 @@ bool SdlDevice::openDisplay() {
 }
 
 bool SdlDevice::wantsRenderer() const {
+    if (displayVisual_.colourMapId) return false; // SDL's renderers cannot draw on a colour map
     return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
            SDL_GetHint(SDL_HINT_RENDER_DRIVER) ||
            !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());

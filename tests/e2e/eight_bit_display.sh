@@ -10,17 +10,21 @@ e2e_begin "$1"
 start_desktop 1280x1024 8
 xdpyinfo 2>/dev/null | grep -A3 'default visual id' | grep -q 'class: *PseudoColor' ||
     fail "Xvfb's 8-bit screen is not PseudoColor"
-start_program --verbose
-wait_for_window
-wait_for_pattern 1
-capture
-expect_first_pattern "8-bit PseudoColor"
-grep -q '^cheque12: presenting through Xlib images on an 8-bit PseudoColor display$' "$WORK/program.err" ||
-    fail "8-bit PseudoColor: not presented through Xlib: $(cat "$WORK/program.err")"
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "8-bit PseudoColor: Esc ended with status $EXIT_STATUS"
-note "8-bit PseudoColor: the reference picture, pixel for pixel, at scale $SCALE"
+# SDL's renderer cannot draw there either: asked for, it is passed over.
+for arguments in "--verbose" "--renderer --verbose"; do
+    # shellcheck disable=SC2086 # the arguments are words
+    start_program $arguments
+    wait_for_window
+    wait_for_pattern 1
+    capture
+    expect_first_pattern "8-bit PseudoColor, $arguments"
+    grep -q '^cheque12: presenting through Xlib images on an 8-bit PseudoColor display$' "$WORK/program.err" ||
+        fail "8-bit PseudoColor, $arguments: not presented through Xlib: $(cat "$WORK/program.err")"
+    press Escape
+    wait_for_exit 5
+    [ "$EXIT_STATUS" -eq 0 ] || fail "8-bit PseudoColor, $arguments: Esc ended with status $EXIT_STATUS"
+    note "8-bit PseudoColor, $arguments: the reference picture, pixel for pixel, at scale $SCALE"
+done
 kill "$WM_PID" "$XVFB_PID" 2>/dev/null
 wait "$WM_PID" "$XVFB_PID" 2>/dev/null
 WM_PID="" XVFB_PID=""
