@@ -128,3 +128,43 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
     return "cheque12: cannot save the picture in " + folder + ": " +
            (error ? std::strerror(error) : "every name is taken");
 }
+
+PictureSaver::PictureSaver()
+    : PictureSaver(
+          [](const Framebuffer& pixels, const Palette& palette, const std::tm& now) {
+              return savePicture(picturesFolder(), pixels, palette, now);
+          },
+          [](const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }) {}
+
+PictureSaver::PictureSaver(Save save, Tell tell) : save_(std::move(save)), tell_(std::move(tell)) {}
+
+PictureSaver::~PictureSaver() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wanted_.notify_one();
+    if (worker_.joinable()) worker_.join();
+}
+
+void PictureSaver::save(const Framebuffer& pixels, const Palette& palette, const std::tm& now) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back({std::make_unique<Framebuffer>(pixels), palette, now});
+    }
+    if (!worker_.joinable()) worker_ = std::thread(&PictureSaver::work, this);
+    wanted_.notify_one();
+}
+
+void PictureSaver::work() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        wanted_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return; // stopping, with nothing left to save
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        tell_(save_(*job.pixels, job.palette, job.now));
+        lock.lock();
+    }
+}

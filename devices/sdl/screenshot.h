@@ -3,9 +3,15 @@
 // a PNG in the user's pictures folder under the date and time, never over another file.
 #include "display/device.h"
 
+#include <condition_variable>
 #include <ctime>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // The pictures folder a user-dirs.dirs file names, "" where it names none: the last
 // XDG_PICTURES_DIR="..." line whose value is "$HOME/..." or an absolute path. Within the
@@ -27,3 +33,38 @@ std::string picturesFolder();
 // Returns the line telling the user where it went, or why it could not be saved.
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
                         const Palette& palette, const std::tm& now);
+
+// PrintScreen's saves, made one after another on a thread of their own, which starts
+// with the first: a slow disk or home folder never holds up the window. Each save's line
+// is told as it ends.
+class PictureSaver {
+  public:
+    using Save = std::function<std::string(const Framebuffer&, const Palette&, const std::tm&)>;
+    using Tell = std::function<void(const std::string& line)>;
+    // By default: into picturesFolder(), each line on standard error.
+    PictureSaver();
+    PictureSaver(Save save, Tell tell);
+    // Waits for the saves asked for: a picture asked for is saved.
+    ~PictureSaver();
+    PictureSaver(const PictureSaver&) = delete;
+    PictureSaver& operator=(const PictureSaver&) = delete;
+
+    // Takes a copy of the picture and returns at once.
+    void save(const Framebuffer& pixels, const Palette& palette, const std::tm& now);
+
+  private:
+    struct Job {
+        std::unique_ptr<Framebuffer> pixels;
+        Palette palette;
+        std::tm now;
+    };
+    void work();
+
+    Save save_;
+    Tell tell_;
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    std::deque<Job> jobs_;
+    bool stopping_ = false;
+    std::thread worker_;
+};

@@ -420,14 +420,13 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     }
 }
 
-// Whatever happens to the file, the program goes on.
+// Whatever happens to the file, the program goes on; the saver says how it went.
 void SdlDevice::savePicture() {
     if (!pixels_) return; // nothing drawn yet
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, local) + "\n";
-    std::fputs(line.c_str(), stderr);
+    pictureSaver_.save(*pixels_, *palette_, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.

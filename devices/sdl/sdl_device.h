@@ -13,6 +13,7 @@
 #include "devices/sdl/key_translation.h"
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
+#include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
 #include "devices/sdl/x11_indexed_window.h"
 
@@ -99,4 +100,5 @@ class SdlDevice : public Device {
 
     KeyboardReader keyboard_;
     SdlBeeper beeper_;
+    PictureSaver pictureSaver_; // off the window's thread
 };

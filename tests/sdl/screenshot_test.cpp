@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -234,6 +237,48 @@ TEST_F(SavePicture, AFolderThatCannotBeWrittenGivesOneLine) {
     EXPECT_NE(line.find("Not a directory"), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(fs::file_size(notAFolder), 1u);
+}
+
+// A save that takes its time (a slow disk, a home folder on a stalled network) holds up
+// no one: save() returns at once with the picture copied, the saves go one after another
+// in the order asked, each line is told as its save ends, and the saver, going away,
+// finishes those asked for.
+TEST(PictureSaver, SavesOffTheCallersThreadInOrderAndFinishesThemAll) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    std::vector<std::string> told;
+    std::vector<int> firstPixels;
+    {
+        PictureSaver saver(
+            [&](const Framebuffer& pixels, const Palette&, const std::tm& now) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return released; }); // the disk is slow
+                firstPixels.push_back(pixels[0]);
+                return "saved at second " + std::to_string(now.tm_sec);
+            },
+            [&](const std::string& line) {
+                std::lock_guard lock(mutex);
+                told.push_back(line);
+            });
+        auto pixels = std::make_unique<Framebuffer>();
+        Palette palette{};
+        for (int second : {1, 2, 3}) {
+            (*pixels)[0] = std::uint8_t(second);
+            std::tm now{};
+            now.tm_sec = second;
+            saver.save(*pixels, palette, now); // returns although the save cannot end yet
+        }
+        (*pixels)[0] = 9; // drawing goes on: the saves have their own copies
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_TRUE(told.empty());
+            released = true;
+        }
+        changed.notify_all();
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"saved at second 1", "saved at second 2", "saved at second 3"}));
+    EXPECT_EQ(firstPixels, (std::vector<int>{1, 2, 3}));
 }
 
 } // namespace
