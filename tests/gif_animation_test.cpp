@@ -1,4 +1,4 @@
-#include "tools/gif_animation.h"
+#include "screen_files/gif_animation.h"
 
 #include "app/main_cycle.h"
 #include "app/start_up.h"

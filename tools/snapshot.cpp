@@ -4,13 +4,13 @@
 #include "devices/headless/headless_device.h"
 #include "display/key_codes.h"
 #include "tools/frame_recorder.h"
-#include "tools/raw_image.h"
+#include "screen_files/raw_image.h"
 #ifdef CHEQUE12_WITH_PNG
-#include "devices/png/png_image.h"
-#include "tools/pattern_icon.h"
+#include "screen_files/png_image.h"
+#include "screen_files/pattern_icon.h"
 #endif
 #ifdef CHEQUE12_WITH_GIF
-#include "tools/gif_animation.h"
+#include "screen_files/gif_animation.h"
 #endif
 
 #include <cstdio>

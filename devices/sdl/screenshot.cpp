@@ -1,6 +1,6 @@
 #include "devices/sdl/screenshot.h"
 
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 
 #include <fcntl.h>
 #include <unistd.h>

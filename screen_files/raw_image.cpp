@@ -1,4 +1,4 @@
-#include "tools/raw_image.h"
+#include "screen_files/raw_image.h"
 
 #include <fstream>
 

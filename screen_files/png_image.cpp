@@ -1,4 +1,4 @@
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 
 #include <png.h>
 

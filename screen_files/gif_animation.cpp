@@ -1,4 +1,4 @@
-#include "tools/gif_animation.h"
+#include "screen_files/gif_animation.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
