@@ -1,12 +1,9 @@
 #include "screen_files/raw_image.h"
 
-#include <fstream>
-
-bool writeScreenRaw(const std::string& path, const Framebuffer& pixels, const Palette& palette) {
-    std::ofstream file(path, std::ios::binary);
-    for (const Rgb6& entry : palette)
-        file.put(char(entry.red)).put(char(entry.green)).put(char(entry.blue));
-    file.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
-    file.close();
-    return bool(file);
+std::vector<std::uint8_t> screenRawBytes(const Framebuffer& pixels, const Palette& palette) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(3 * palette.size() + pixels.size());
+    for (const Rgb6& entry : palette) bytes.insert(bytes.end(), {entry.red, entry.green, entry.blue});
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+    return bytes;
 }
