@@ -1,7 +1,8 @@
 #pragma once
 // A file written whole or not at all: the bytes go to a new file in the same folder, which
 // replaces the file of that name only once every byte is on the disk. A file that was there
-// before is kept when anything fails.
+// before is kept when anything fails. A name that is no plain file (a device such as
+// /dev/stdout, a pipe) is written into directly.
 #include <cstdint>
 #include <span>
 #include <string>

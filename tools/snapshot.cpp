@@ -105,6 +105,33 @@ std::optional<std::string> keyNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// A name as the user can read it back: UTF-8 text as it is, other bytes as \xNN.
+std::string shown(const std::string& name) {
+    auto validUtf8 = [&] {
+        for (std::size_t i = 0; i < name.size();) {
+            unsigned char c = name[i];
+            int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+            if (more < 0 || i + more >= name.size() + (more == 0)) return false;
+            for (int k = 1; k <= more; ++k)
+                if ((static_cast<unsigned char>(name[i + k]) >> 6) != 2) return false;
+            i += std::size_t(more) + 1;
+        }
+        return true;
+    };
+    bool asItIs = validUtf8();
+    std::string text;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c != 0x7f && (c < 0x80 || asItIs)) {
+            text.push_back(char(c));
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
 std::vector<std::string> parseKeys(std::string_view list) {
     std::vector<std::string> keys;
     for (std::size_t start = 0;;) {
@@ -113,7 +140,7 @@ std::vector<std::string> parseKeys(std::string_view list) {
         if (name.empty()) usageMistake("--keys: a key is missing between commas");
         auto key = keyNamed(name);
         if (!key)
-            usageMistake("--keys: '" + name + "' is not a key: a key is one character from ! to ~ "
+            usageMistake("--keys: '" + shown(name) + "' is not a key: a key is one character from ! to ~ "
                          "or a name such as Return, Space, Esc or F1");
         keys.push_back(*key);
         if (comma == std::string_view::npos) return keys;
