@@ -32,6 +32,22 @@ bool inPrintedCell(const Framebuffer& pixels, int x, int y) {
     return false;
 }
 
+// A blue frame a few pixels around the differences, so that a handful of marked pixels
+// is seen at once in a whole screen.
+void outline(std::vector<std::uint8_t>& rgb, const Differences& d) {
+    constexpr int kMargin = 4, kThickness = 2;
+    const int left = d.within.left - kMargin, right = d.within.right + kMargin;
+    const int top = d.within.top - kMargin, bottom = d.within.bottom + kMargin;
+    for (int y = std::max(0, top - kThickness + 1); y <= std::min(kScreenHeight - 1, bottom + kThickness - 1); ++y) {
+        for (int x = std::max(0, left - kThickness + 1); x <= std::min(kScreenWidth - 1, right + kThickness - 1); ++x) {
+            bool onFrame = x <= left || x >= right || y <= top || y >= bottom;
+            std::size_t i = std::size_t(y) * kScreenWidth + x;
+            if (!onFrame || d.marked[i]) continue;
+            rgb[3 * i] = 0, rgb[3 * i + 1] = 64, rgb[3 * i + 2] = 255;
+        }
+    }
+}
+
 } // namespace
 
 Differences compareWithRedrawn(const std::vector<std::uint32_t>& colours, const Framebuffer& redrawn,
@@ -97,5 +113,6 @@ std::vector<std::uint8_t> differencePicture(const std::vector<std::uint32_t>& co
         auto faded = std::uint8_t(160 + grey * 95 / 255);
         rgb.insert(rgb.end(), {faded, faded, faded});
     }
+    if (d.count > 0) outline(rgb, d);
     return rgb;
 }

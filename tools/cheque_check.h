@@ -26,6 +26,7 @@ Differences compareWithRedrawn(const std::vector<std::uint32_t>& colours, const 
 std::string genuineLine(const ChequeReference& cheque);
 std::string alteredLine(const Differences& differences);
 
-// The picture handed in, greyed, with each differing pixel in magenta: 640 x 480 RGB.
+// The picture handed in, faded, with each differing pixel in magenta and a blue frame
+// around them all: 640 x 480 RGB.
 std::vector<std::uint8_t> differencePicture(const std::vector<std::uint32_t>& colours,
                                             const Differences& differences);
