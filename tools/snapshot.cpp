@@ -61,7 +61,8 @@ constexpr int kPassesPerGifFrame = 24;
 [[maybe_unused]] constexpr int kGifPauseCentiseconds = 300;
 
 // The verifier's statuses.
-constexpr int kGenuine = 0, kAltered = 1, kCannotCheck = 2;
+[[maybe_unused]] constexpr int kGenuine = 0, kAltered = 1;
+constexpr int kCannotCheck = 2;
 
 // A mistake on the command line: the line, the usage, status 2.
 [[noreturn]] void usageMistake(const std::string& line) {
