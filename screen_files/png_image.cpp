@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,18 +24,19 @@ std::uint8_t eightBit(std::uint8_t level) {
 // The text chunks, uncompressed (tEXt), before the pixels.
 void putTexts(png_structp png, png_infop info, std::string_view reference) {
     static const std::string software = std::string("cheque12 ") + kVersion;
-    std::string value(reference);
+    char value[64] = ""; // a reference is some 25 characters
+    std::snprintf(value, sizeof value, "%.*s", int(reference.size()), reference.data());
     png_text texts[2] = {};
     int count = 0;
-    auto put = [&](const char* keyword, const std::string& text) {
+    auto put = [&](const char* keyword, const char* text) {
         texts[count].compression = PNG_TEXT_COMPRESSION_NONE;
         texts[count].key = const_cast<char*>(keyword);
-        texts[count].text = const_cast<char*>(text.c_str());
-        texts[count].text_length = text.size();
+        texts[count].text = const_cast<char*>(text);
+        texts[count].text_length = std::strlen(text);
         ++count;
     };
-    if (!value.empty()) put(kReferenceKeyword, value);
-    put(kSoftwareKeyword, software);
+    if (value[0]) put(kReferenceKeyword, value);
+    put(kSoftwareKeyword, software.c_str());
     png_set_text(png, info, texts, count); // copied by libpng
 }
 
@@ -42,56 +45,56 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     bytes->insert(bytes->end(), data, data + length);
 }
 
-// The screen through an output already set up on `png`.
-bool putScreen(png_structp png, png_infop info, const Framebuffer& pixels, const Palette& palette,
-               std::string_view reference) {
-    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[kAttributeCount];
-    for (int a = 0; a < kAttributeCount; ++a) {
-        colours[a] = {eightBit(palette[a].red), eightBit(palette[a].green),
-                      eightBit(palette[a].blue)};
-    }
-    png_set_PLTE(png, info, colours, kAttributeCount);
-    putTexts(png, info, reference);
-    png_write_info(png, info);
-    png_set_packing(png); // one byte per pixel in, two pixels per byte out
-    for (int y = 0; y < kScreenHeight; ++y) {
-        png_write_row(png, &pixels[y * kScreenWidth]);
-    }
-    png_write_end(png, nullptr);
-    return true;
-}
-
-} // namespace
-
-bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette,
-                    std::string_view reference) {
+// One PNG written: `attach` sets where the bytes go, `put` writes the picture. False if
+// libpng gave up, which it says by jumping back here.
+using PngStep = std::function<void(png_structp, png_infop)>;
+bool writePng(const PngStep& attach, const PngStep& put) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file);
-    putScreen(png, info, pixels, palette, reference);
+    attach(png, info);
+    put(png, info);
+    png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+PngStep intoMemory(std::vector<std::uint8_t>& bytes) {
+    return [&bytes](png_structp png, png_infop) { png_set_write_fn(png, &bytes, appendBytes, nullptr); };
+}
+
+PngStep screen(const Framebuffer& pixels, const Palette& palette, std::string_view reference) {
+    return [&pixels, &palette, reference](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 4, PNG_COLOR_TYPE_PALETTE,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_color colours[kAttributeCount];
+        for (int a = 0; a < kAttributeCount; ++a) {
+            colours[a] = {eightBit(palette[a].red), eightBit(palette[a].green),
+                          eightBit(palette[a].blue)};
+        }
+        png_set_PLTE(png, info, colours, kAttributeCount);
+        putTexts(png, info, reference);
+        png_write_info(png, info);
+        png_set_packing(png); // one byte per pixel in, two pixels per byte out
+        for (int y = 0; y < kScreenHeight; ++y) png_write_row(png, &pixels[y * kScreenWidth]);
+    };
+}
+
+} // namespace
+
+bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette,
+                    std::string_view reference) {
+    return writePng([file](png_structp png, png_infop) { png_init_io(png, file); },
+                    screen(pixels, palette, reference));
 }
 
 std::vector<std::uint8_t> encodeScreenPng(const Framebuffer& pixels, const Palette& palette,
                                           std::string_view reference) {
     std::vector<std::uint8_t> bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        bytes.clear();
-        return bytes;
-    }
-    png_set_write_fn(png, &bytes, appendBytes, nullptr);
-    putScreen(png, info, pixels, palette, reference);
-    png_destroy_write_struct(&png, &info);
+    if (!writePng(intoMemory(bytes), screen(pixels, palette, reference))) bytes.clear();
     return bytes;
 }
 
@@ -101,21 +104,14 @@ std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
     std::vector<std::uint8_t> bytes;
     const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3);
     if (pixels.size() != rowBytes * height) return bytes;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        bytes.clear();
-        return bytes;
-    }
-    png_set_write_fn(png, &bytes, appendBytes, nullptr);
-    png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    putTexts(png, info, reference);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[rowBytes * y]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    auto put = [&](png_structp png, png_infop info) {
+        png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        putTexts(png, info, reference);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) png_write_row(png, &pixels[rowBytes * y]);
+    };
+    if (!writePng(intoMemory(bytes), put)) bytes.clear();
     return bytes;
 }
 
