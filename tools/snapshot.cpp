@@ -52,7 +52,7 @@ const char* const kUsage =
     "  a PNG of the screen, indexed or in colour, or a screenshot of just the picture at a\n"
     "  whole scale. It prints one line and exits 0 when the picture is genuine, 1 when it\n"
     "  was altered, 2 when it cannot be checked. --diff writes the picture with every\n"
-    "  differing pixel marked.\n";
+    "  differing pixel marked (status 2 if it cannot be written).\n";
 
 // The animation: the pattern grows as fast as the program draws it (300 passes a second),
 // at 12.5 frames a second, then the finished pattern shows for three seconds.
@@ -273,10 +273,17 @@ int verify(const Options& o) {
     if (auto* wrong = std::get_if<std::string>(&screens)) return say("cannot check: " + *wrong, kCannotCheck);
     const RunScreens& redrawn = std::get<RunScreens>(screens);
     Differences differences = compareWithRedrawn(picture.colours, redrawn.frames.back(), redrawn.palette);
-    if (!o.diff.empty())
-        writeWhole(o.diff, encodeColourPng(kScreenWidth, kScreenHeight, false,
-                                           differencePicture(picture.colours, differences),
-                                           formatChequeReference(cheque)));
+    if (!o.diff.empty()) {
+        // No verdict without the picture asked for: 0 and 1 must mean that all went well.
+        std::vector<std::uint8_t> bytes = encodeColourPng(
+            kScreenWidth, kScreenHeight, false, differencePicture(picture.colours, differences),
+            formatChequeReference(cheque));
+        std::string wrong = bytes.empty() ? "the picture could not be encoded" : writeFileWhole(o.diff, bytes);
+        if (!wrong.empty()) {
+            std::cerr << kProgram << ": cannot write " << o.diff << ": " << wrong << "\n";
+            return kCannotCheck;
+        }
+    }
     if (differences.count == 0) return say(genuineLine(cheque), kGenuine);
     return say(alteredLine(differences), kAltered);
 #endif

@@ -193,6 +193,10 @@ CASES
 run --verify cheque.png --ref 2026-12-24T12:34:56.78/3x
 [ $STATUS -eq 2 ] && [ "$(head -n 1 "$ERR")" = "cheque12-snapshot: --ref: unexpected 'x' at the end" ] ||
     fail "--verify with a bad --ref: status $STATUS"
+run --verify amount.png --diff "$WORK/no folder/diff.png"
+[ $STATUS -eq 2 ] && [ ! -s "$OUT" ] &&
+    [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write $WORK/no folder/diff.png: No such file or directory" ] ||
+    fail "a --diff that cannot be written: status $STATUS"
 "$TOOL" --verify cheque.png >/dev/full 2>"$ERR"
 [ $? -eq 2 ] || fail "a verdict that cannot be written still gave its status"
 echo "the command line, the pictures' texts, write failures and the verifier hold"
