@@ -176,7 +176,7 @@ Options parseOptions(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg.starts_with("--") && ++seen[arg] > 1) usageMistake(arg + " is given twice");
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc) usageMistake(arg + " needs a value");
+            if (i + 1 >= argc || !*argv[i + 1]) usageMistake(arg + " needs a value");
             return argv[++i];
         };
         auto check = [&](const std::string& wrong) {

@@ -65,7 +65,8 @@ done <<'CASES'
 --pattern 5abc|--pattern: '5abc' is not a whole number from 1 to 1000
 --pattern 1.5|--pattern: '1.5' is not a whole number from 1 to 1000
 --pattern 4294967297|--pattern: '4294967297' is not from 1 to 1000
---pattern ''|--pattern: a number from 1 to 1000 is missing
+--pattern ''|--pattern needs a value
+--verify ''|--verify needs a value
 --icon 16x|--icon: '16x' is not a whole number from 1 to 1024
 --icon 1025|--icon: '1025' is not from 1 to 1024
 --keys é|--keys: 'é' KEY
