@@ -1,6 +1,6 @@
 #include "devices/sdl/screenshot.h"
 
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,7 +101,7 @@ std::string picturesFolder() {
 }
 
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
-                        const Palette& palette, const std::tm& now) {
+                        const Palette& palette, std::string_view reference, const std::tm& now) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     if (made) return "cheque12: cannot save the picture in " + folder + ": " + made.message();
@@ -117,7 +117,7 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
         }
         errno = 0; // a failure of libpng's own, not of a system call, leaves none
         std::FILE* file = fdopen(fd, "wb");
-        bool written = file && writeScreenPng(file, pixels, palette) && std::fflush(file) == 0;
+        bool written = file && writeScreenPng(file, pixels, palette, reference) && std::fflush(file) == 0;
         error = errno;
         bool closed = file ? std::fclose(file) == 0 : close(fd) == 0;
         if (written && closed) return "cheque12: picture saved as " + path;
@@ -131,9 +131,8 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
 
 PictureSaver::PictureSaver()
     : PictureSaver(
-          [](const Framebuffer& pixels, const Palette& palette, const std::tm& now) {
-              return savePicture(picturesFolder(), pixels, palette, now);
-          },
+          [](const Framebuffer& pixels, const Palette& palette, std::string_view reference,
+             const std::tm& now) { return savePicture(picturesFolder(), pixels, palette, reference, now); },
           [](const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }) {}
 
 PictureSaver::PictureSaver(Save save, Tell tell) : save_(std::move(save)), tell_(std::move(tell)) {}
@@ -147,10 +146,11 @@ PictureSaver::~PictureSaver() {
     if (worker_.joinable()) worker_.join();
 }
 
-void PictureSaver::save(const Framebuffer& pixels, const Palette& palette, const std::tm& now) {
+void PictureSaver::save(const Framebuffer& pixels, const Palette& palette, std::string_view reference,
+                        const std::tm& now) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({std::make_unique<Framebuffer>(pixels), palette, now});
+        jobs_.push_back({std::make_unique<Framebuffer>(pixels), palette, std::string(reference), now});
     }
     if (!worker_.joinable()) worker_ = std::thread(&PictureSaver::work, this);
     wanted_.notify_one();
@@ -164,7 +164,7 @@ void PictureSaver::work() {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();
         lock.unlock();
-        tell_(save_(*job.pixels, job.palette, job.now));
+        tell_(save_(*job.pixels, job.palette, job.reference, job.now));
         lock.lock();
     }
 }

@@ -29,17 +29,19 @@ std::string choosePicturesFolder(const char* xdgPicturesDir, std::string_view us
 std::string picturesFolder();
 
 // Saves the picture into folder (made, with its parents, if missing) as
-// cheque12-YYYY-MM-DD-HHMMSS.png, or with -2, -3 ... added where that name is taken.
-// Returns the line telling the user where it went, or why it could not be saved.
+// cheque12-YYYY-MM-DD-HHMMSS.png, or with -2, -3 ... added where that name is taken,
+// carrying the reference of the cheque on the screen. Returns the line telling the user
+// where it went, or why it could not be saved.
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
-                        const Palette& palette, const std::tm& now);
+                        const Palette& palette, std::string_view reference, const std::tm& now);
 
 // PrintScreen's saves, made one after another on a thread of their own, which starts
 // with the first: a slow disk or home folder never holds up the window. Each save's line
 // is told as it ends.
 class PictureSaver {
   public:
-    using Save = std::function<std::string(const Framebuffer&, const Palette&, const std::tm&)>;
+    using Save = std::function<std::string(const Framebuffer&, const Palette&, std::string_view reference,
+                                           const std::tm&)>;
     using Tell = std::function<void(const std::string& line)>;
     // By default: into picturesFolder(), each line on standard error.
     PictureSaver();
@@ -50,12 +52,13 @@ class PictureSaver {
     PictureSaver& operator=(const PictureSaver&) = delete;
 
     // Takes a copy of the picture and returns at once.
-    void save(const Framebuffer& pixels, const Palette& palette, const std::tm& now);
+    void save(const Framebuffer& pixels, const Palette& palette, std::string_view reference, const std::tm& now);
 
   private:
     struct Job {
         std::unique_ptr<Framebuffer> pixels;
         Palette palette;
+        std::string reference;
         std::tm now;
     };
     void work();

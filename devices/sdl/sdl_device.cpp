@@ -426,7 +426,7 @@ void SdlDevice::savePicture() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    pictureSaver_.save(*pixels_, *palette_, local);
+    pictureSaver_.save(*pixels_, *palette_, cheque_.reference, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.

@@ -1,6 +1,7 @@
 #include "devices/sdl/screenshot.h"
 
-#include "devices/png/png_image.h"
+#include "screen_files/picture_reading.h"
+#include "screen_files/png_image.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(PngFile, AFailedWriteIsLeftToTheCallerToTell) {
     for (auto& pixel : image->pixels) pixel = std::uint8_t((noise = noise * 1103515245u + 12345u) >> 28);
     ::testing::internal::CaptureStderr();
     errno = 0;
-    bool written = writeScreenPng(full, image->pixels, image->palette);
+    bool written = writeScreenPng(full, image->pixels, image->palette, "");
     int error = errno;
     std::string said = ::testing::internal::GetCapturedStderr();
     std::fclose(full);
@@ -157,7 +158,7 @@ class SavePicture : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     std::string save(const std::string& folder) {
-        return savePicture(folder, image_->pixels, image_->palette, now_);
+        return savePicture(folder, image_->pixels, image_->palette, "2026-12-24T12:34:56.78/3", now_);
     }
 
     fs::path folder_;
@@ -177,6 +178,10 @@ TEST_F(SavePicture, WritesTheExactIndexedPictureAndSaysWhere) {
         EXPECT_EQ(read->palette[a].green, image_->palette[a].green) << a;
         EXPECT_EQ(read->palette[a].blue, image_->palette[a].blue) << a;
     }
+    // It names the cheque on the screen.
+    PictureRead checked = readPictureToCheck(expected);
+    ASSERT_TRUE(std::holds_alternative<PictureToCheck>(checked)) << std::get<std::string>(checked);
+    EXPECT_EQ(std::get<PictureToCheck>(checked).reference, "2026-12-24T12:34:56.78/3");
 }
 
 TEST_F(SavePicture, NeverOverwritesAFile) {
@@ -251,11 +256,11 @@ TEST(PictureSaver, SavesOffTheCallersThreadInOrderAndFinishesThemAll) {
     std::vector<int> firstPixels;
     {
         PictureSaver saver(
-            [&](const Framebuffer& pixels, const Palette&, const std::tm& now) {
+            [&](const Framebuffer& pixels, const Palette&, std::string_view reference, const std::tm& now) {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return released; }); // the disk is slow
                 firstPixels.push_back(pixels[0]);
-                return "saved at second " + std::to_string(now.tm_sec);
+                return std::string(reference) + " saved at second " + std::to_string(now.tm_sec);
             },
             [&](const std::string& line) {
                 std::lock_guard lock(mutex);
@@ -267,7 +272,8 @@ TEST(PictureSaver, SavesOffTheCallersThreadInOrderAndFinishesThemAll) {
             (*pixels)[0] = std::uint8_t(second);
             std::tm now{};
             now.tm_sec = second;
-            saver.save(*pixels, palette, now); // returns although the save cannot end yet
+            // Returns although the save cannot end yet.
+            saver.save(*pixels, palette, "cheque " + std::to_string(second), now);
         }
         (*pixels)[0] = 9; // drawing goes on: the saves have their own copies
         {
@@ -277,7 +283,8 @@ TEST(PictureSaver, SavesOffTheCallersThreadInOrderAndFinishesThemAll) {
         }
         changed.notify_all();
     }
-    EXPECT_EQ(told, (std::vector<std::string>{"saved at second 1", "saved at second 2", "saved at second 3"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"cheque 1 saved at second 1", "cheque 2 saved at second 2",
+                                              "cheque 3 saved at second 3"}));
     EXPECT_EQ(firstPixels, (std::vector<int>{1, 2, 3}));
 }
 
