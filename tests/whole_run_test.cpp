@@ -2,7 +2,7 @@
 #include "app/start_up.h"
 #include "test_support.h"
 #ifdef CHEQUE12_WITH_PNG
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 #endif
 
 #include <gtest/gtest.h>

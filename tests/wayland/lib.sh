@@ -15,12 +15,9 @@ E2E_DISPLAY_TOOLS="sway wtype grim setpriv"
 E2E_DISPLAY_PACKAGES="sway wtype grim"
 E2E_VIDEO=(-u DISPLAY SDL_VIDEODRIVER=wayland)
 COMPOSITOR_USER=cheque12-wayland
-COMPOSITOR_PID=""
+COMPOSITOR_PID="" RUNTIME=""
 
-# as_compositor_user COMMAND...: runs COMMAND as the user sway runs as.
-as_compositor_user() {
-    "${AS_COMPOSITOR_USER[@]}" "$@"
-}
+# As root, sway runs as its own user.
 AS_COMPOSITOR_USER=()
 [ "$(id -u)" -eq 0 ] &&
     AS_COMPOSITOR_USER=(setpriv --reuid="$COMPOSITOR_USER" --regid="$COMPOSITOR_USER" --init-groups --)
@@ -39,22 +36,19 @@ ensure_compositor_user() {
 }
 
 # start_compositor [WIDTHxHEIGHT]: a private headless sway with one output of that size;
-# WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it for the program and the tools.
+# WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it for the program and the tools. Its runtime
+# folder, which holds its socket and its configuration, is a short one in /tmp, which
+# every user can reach (a socket's path has at most 107 bytes), not in $WORK.
 start_compositor() {
     local size=${1:-1280x1024}
     ensure_compositor_user
-    RUNTIME=$WORK/runtime-$RANDOM
-    mkdir -m 700 "$RUNTIME"
+    RUNTIME=$(mktemp -d /tmp/cheque12-wayland.XXXXXX)
     [ "$(id -u)" -eq 0 ] && chown "$COMPOSITOR_USER:" "$RUNTIME"
-    chmod 711 "$WORK"
-    printf 'output HEADLESS-1 resolution %s\n' "$size" >"$WORK/sway.config"
-    chmod 644 "$WORK/sway.config"
-    as_compositor_user test -w "$RUNTIME" -a -r "$WORK/sway.config" ||
-        fail "$COMPOSITOR_USER cannot reach $WORK: a folder above it is closed to others (set TMPDIR)"
+    printf 'output HEADLESS-1 resolution %s\n' "$size" >"$RUNTIME/sway.config"
     # In a session of its own: sway forks, and its whole process group is stopped at the end.
     setsid "${AS_COMPOSITOR_USER[@]}" env -i PATH="$PATH" HOME="$RUNTIME" XDG_RUNTIME_DIR="$RUNTIME" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-        sway --config "$WORK/sway.config" >"$WORK/sway.log" 2>&1 &
+        sway --config "$RUNTIME/sway.config" >"$WORK/sway.log" 2>&1 &
     COMPOSITOR_PID=$!
     wait_until 10 compositor_socket >/dev/null || fail "sway did not start: $(tail -n 3 "$WORK/sway.log")"
     export XDG_RUNTIME_DIR=$RUNTIME
@@ -75,11 +69,15 @@ compositor_socket() {
 }
 
 stop_compositor() {
-    [ -n "$COMPOSITOR_PID" ] || return 0
-    kill -TERM -- "-$COMPOSITOR_PID" 2>/dev/null
-    wait "$COMPOSITOR_PID" 2>/dev/null
-    wait_until 5 eval '! kill -0 -- "-$COMPOSITOR_PID" 2>/dev/null' || kill -KILL -- "-$COMPOSITOR_PID" 2>/dev/null
-    COMPOSITOR_PID=""
+    if [ -n "$COMPOSITOR_PID" ]; then
+        kill -TERM -- "-$COMPOSITOR_PID" 2>/dev/null
+        wait "$COMPOSITOR_PID" 2>/dev/null
+        wait_until 5 eval '! kill -0 -- "-$COMPOSITOR_PID" 2>/dev/null' ||
+            kill -KILL -- "-$COMPOSITOR_PID" 2>/dev/null
+        COMPOSITOR_PID=""
+    fi
+    [ -n "$RUNTIME" ] && rm -rf "$RUNTIME"
+    RUNTIME=""
 }
 e2e_stop_display() { stop_compositor; }
 
