@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace {
 
@@ -104,6 +105,9 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
                         const Palette& palette, std::string_view reference, const std::tm& now) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
+    // Something that is not a folder is in the way: LLVM's libc++ says "File exists",
+    // GCC's "Not a directory", which says what is wrong.
+    if (made == std::errc::file_exists) made = std::make_error_code(std::errc::not_a_directory);
     if (made) return "cheque12: cannot save the picture in " + folder + ": " + made.message();
     int error = 0;
     for (int attempt = 1; attempt <= kMostNamesTried; ++attempt) {
