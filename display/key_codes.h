@@ -3,6 +3,10 @@
 // followed by the PC keyboard's scan code. Every device hands its keys over in this form.
 #include <string>
 
+// Keys typed ahead wait in a queue of this many, as a PC keyboard buffer holds; the
+// keys typed while it is full are lost.
+inline constexpr int kTypeAheadLimit = 15;
+
 namespace scan_code {
 inline constexpr int kF1 = 59; // F1 to F10 follow on: 59 to 68
 inline constexpr int kF11 = 133;

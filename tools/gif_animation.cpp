@@ -41,10 +41,6 @@ int unusedColour(const std::vector<Framebuffer>& frames) {
     return kNoColour;
 }
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
 struct GifWriter {
     GifFileType* gif;
 
@@ -99,7 +95,7 @@ bool writeGif(const std::string& path, const Animation& animation) {
     GifColorType colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = animation.palette[a];
-        colours[a] = {eightBit(c.red), eightBit(c.green), eightBit(c.blue)};
+        colours[a] = {eightBitLevel(c.red), eightBitLevel(c.green), eightBitLevel(c.blue)};
     }
     ColorMapObject* map = GifMakeMapObject(kAttributeCount, colours);
     EGifSetGifVersion(gif, true); // GIF89a: delays, transparency, looping

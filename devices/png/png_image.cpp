@@ -13,10 +13,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
 } // namespace
 
 bool writeScreenPng(const std::string& path, const Framebuffer& pixels, const Palette& palette) {
@@ -36,8 +32,8 @@ bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& p
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
-        colours[a] = {eightBit(palette[a].red), eightBit(palette[a].green),
-                      eightBit(palette[a].blue)};
+        colours[a] = {eightBitLevel(palette[a].red), eightBitLevel(palette[a].green),
+                      eightBitLevel(palette[a].blue)};
     }
     png_set_PLTE(png, info, colours, kAttributeCount);
     png_write_info(png, info);

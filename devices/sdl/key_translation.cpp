@@ -164,5 +164,5 @@ std::string KeyboardReader::take() {
 }
 
 void KeyboardReader::queue(std::string key) {
-    if (keys_.size() < kQueueLimit) keys_.push_back(std::move(key));
+    if (keys_.size() < std::size_t(kTypeAheadLimit)) keys_.push_back(std::move(key));
 }
