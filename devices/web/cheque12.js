@@ -244,7 +244,11 @@ var cheque12Page = (function () {
     fitCanvas();
     const button = element('fullscreen');
     button.addEventListener('click', () => { toggleFullscreen(); button.blur(); });
-    element('restart').addEventListener('click', () => location.reload());
+    // A new start begins a new run, not the cheque the address names by now.
+    element('restart').addEventListener('click', () => {
+      history.replaceState(null, '', location.pathname + location.search);
+      location.reload();
+    });
     element('screen').addEventListener('click', onPictureClick);
     for (const key of document.querySelectorAll('#keys button')) {
       key.addEventListener('click', event => {
@@ -387,8 +391,9 @@ var cheque12Page = (function () {
       if (start < beepEnds) return; // a beep still sounding is enough
       const tone = audio.createOscillator();
       const gain = audio.createGain();
-      const { beepSeconds, beepHertz, beepEdgeSeconds } = settings;
-      tone.frequency.value = beepHertz;
+      // (The build's minifier drops destructuring declarations: no `const {...} =` here.)
+      const beepSeconds = settings.beepSeconds, beepEdgeSeconds = settings.beepEdgeSeconds;
+      tone.frequency.value = settings.beepHertz;
       gain.gain.value = 0;
       gain.gain.setValueCurveAtTime(edgeCurve(true), start, beepEdgeSeconds);
       gain.gain.setValueCurveAtTime(edgeCurve(false), start + beepSeconds - beepEdgeSeconds, beepEdgeSeconds);

@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const SKIP = 77; // ctest's SKIP_RETURN_CODE
 const CHROMIUM = '/usr/bin/chromium';
@@ -37,7 +38,8 @@ if (!fs.existsSync(CHROMIUM)) skip(CHROMIUM + ' is missing (Debian package chrom
 
 // The page, its script and its wasm from `dir`, on a free port.
 function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(dir, name === '/' ? 'index.html' : name);
@@ -126,22 +128,63 @@ async function canvasPixels(page) {
   return Buffer.from(base64, 'base64');
 }
 
-// The native snapshot tool's picture for these options, in the page's colours: RGBA,
-// each 6-bit level as level * 255 / 63.
+// A PNG file's pixels as RGBA: palette images of 1 to 8 bits (the snapshot tool's) and
+// 8-bit RGB or RGBA ones (Chromium's screenshots). { width, height, rgba }.
+function decodePng(file) {
+  const bytes = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
+  assert.equal(bytes.toString('latin1', 1, 4), 'PNG', 'a PNG file');
+  let header = null, palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] };
+    else if (type === 'PLTE') palette = body;
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const { width, height, depth, colour } = header;
+  const channels = { 0: 1, 2: 3, 3: 1, 6: 4 }[colour];
+  assert.ok(channels && (colour === 3 || depth === 8), `PNG colour type ${colour}, depth ${depth}`);
+  const stride = Math.ceil(width * channels * depth / 8), step = Math.max(1, channels * depth / 8);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= step ? rows[y * stride + i - step] : 0, up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= step ? rows[(y - 1) * stride + i - step] : 0;
+      const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+      const predictor = [0, left, up, (left + up) >> 1, pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft][filter];
+      rows[y * stride + i] = (line[i] + predictor) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const o = 4 * (y * width + x);
+      if (colour === 3) {
+        const bit = x * depth, index = (rows[y * stride + (bit >> 3)] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        palette.copy(rgba, o, 3 * index, 3 * index + 3);
+        rgba[o + 3] = 255;
+      } else {
+        for (let c = 0; c < 4; ++c) rgba[o + c] = c < channels ? rows[y * stride + x * channels + c] : 255;
+      }
+    }
+  }
+  return { width, height, rgba };
+}
+
+// The native snapshot tool's picture for these options, as RGBA, from its PNG file: the
+// colours the desktop's files and windows have.
 function nativePicture(snapshotTool, options) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-native.'));
-  const file = path.join(dir, 'screen.raw');
+  const file = path.join(dir, 'screen.png');
   childProcess.execFileSync(snapshotTool, [...options, file]);
-  const raw = fs.readFileSync(file);
+  const picture = decodePng(file);
   fs.rmSync(dir, { recursive: true, force: true });
-  assert.equal(raw.length, 48 + WIDTH * HEIGHT, 'the raw file has its palette and every pixel');
-  const rgba = Buffer.alloc(WIDTH * HEIGHT * 4);
-  for (let i = 0; i < WIDTH * HEIGHT; ++i) {
-    const attribute = raw[48 + i];
-    for (let c = 0; c < 3; ++c) rgba[4 * i + c] = Math.floor(raw[3 * attribute + c] * 255 / 63);
-    rgba[4 * i + 3] = 255;
-  }
-  return rgba;
+  assert.deepEqual([picture.width, picture.height], [WIDTH, HEIGHT]);
+  return picture.rgba;
 }
 
 // Pixels that differ, counted, with the first one's place; `where(x, y)` picks which count.
@@ -231,6 +274,6 @@ async function main(body) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, CHEQUE_AREA, canvasPixels, nativePicture, differences, outsideChequeArea,
+  WIDTH, HEIGHT, CHEQUE_AREA, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
   openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };
