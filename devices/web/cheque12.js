@@ -31,16 +31,16 @@ var cheque12Page = (function () {
     return byte >= 0 ? byte : null;
   }
 
-  let canvas = null, context = null, image = null, imageWords = null;
+  let canvas = null, surface = null, context = null, image = null, imageWords = null;
   let picture = null; // the latest presented: addresses in the program's memory, version
   let shownVersion = -1, shownColours = null;
-  let frameRequested = false, frameWaiter = null;
+  const kFrameMilliseconds = 1000 / 60; // a display refresh, as most displays have it
   let keys = [];
   let keyWaiter = null; // resolves the program's rest when a key comes
   let takingKeys = false; // from the program's start to its end
   let audio = null;
   let beepEnds = 0;
-  let firstFrameAt = null;
+  let firstFrameAt = null, firstChequeAt = null;
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null;
@@ -87,8 +87,11 @@ var cheque12Page = (function () {
   }
 
   // Browsers let sound start only after a user gesture; the first key, click or tap
-  // starts it.
+  // allows it. Between beeps the sound output is suspended: a running one keeps a thread
+  // of the page and one of the browser busy, many times a second.
+  let soundAllowed = false;
   function startSound() {
+    if (soundAllowed) return;
     if (!audio) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
@@ -97,15 +100,13 @@ var cheque12Page = (function () {
       } catch (e) {
         return;
       }
-      audio.onstatechange = soundStateChanged;
     }
-    if (audio.state === 'suspended') audio.resume().catch(() => {});
-    soundStateChanged();
-  }
-
-  function soundStateChanged() {
-    const note = element('sound-note');
-    if (note && audio && audio.state === 'running') note.hidden = true;
+    audio.resume().then(() => {
+      if (soundAllowed) return;
+      soundAllowed = true;
+      element('sound-note').hidden = true;
+      if (audio.currentTime >= beepEnds) audio.suspend().catch(() => {});
+    }, () => {});
   }
 
   // Raised-cosine edges, as the desktop's tone has.
@@ -116,6 +117,26 @@ var cheque12Page = (function () {
       curve[i] = settings.beepVolume * (0.5 - 0.5 * Math.cos(Math.PI * (rising ? t : 1 - t)));
     }
     return curve;
+  }
+
+  function playBeep() {
+    const start = audio.currentTime;
+    if (start < beepEnds) return; // a beep still sounding is enough
+    const tone = audio.createOscillator();
+    const gain = audio.createGain();
+    const beepSeconds = settings.beepSeconds, edgeSeconds = settings.beepEdgeSeconds;
+    tone.frequency.value = settings.beepHertz;
+    gain.gain.value = 0;
+    gain.gain.setValueCurveAtTime(edgeCurve(true), start, edgeSeconds);
+    gain.gain.setValueCurveAtTime(edgeCurve(false), start + beepSeconds - edgeSeconds, edgeSeconds);
+    tone.connect(gain);
+    gain.connect(audio.destination);
+    tone.onended = () => {
+      if (audio.currentTime >= beepEnds) audio.suspend().catch(() => {});
+    };
+    tone.start(start);
+    tone.stop(start + beepSeconds);
+    beepEnds = start + beepSeconds;
   }
 
   function typeKey(code) {
@@ -149,7 +170,7 @@ var cheque12Page = (function () {
   // Converts the rows that changed since the frame before (all of them when the palette
   // changed) into the canvas's image and sends that band.
   function draw() {
-    if (!picture || picture.version === shownVersion) return;
+    if (!picture || !context || picture.version === shownVersion) return;
     const colours = HEAPU32.subarray(picture.colours >> 2, (picture.colours >> 2) + kAttributes);
     const everything = !shownColours || colours.some((colour, a) => colour !== shownColours[a]);
     const versions = HEAPU32.subarray(picture.rowVersions >> 2, (picture.rowVersions >> 2) + 2 * kHeight);
@@ -173,18 +194,6 @@ var cheque12Page = (function () {
       firstFrameAt = performance.now();
       element('status').hidden = true;
     }
-  }
-
-  function requestFrame() {
-    if (frameRequested) return;
-    frameRequested = true;
-    requestAnimationFrame(() => {
-      frameRequested = false;
-      draw();
-      const waiter = frameWaiter;
-      frameWaiter = null;
-      if (waiter) waiter();
-    });
   }
 
   function announce(text) {
@@ -288,7 +297,9 @@ var cheque12Page = (function () {
     keyCode: keyCode,
     counts: counts,
     get firstFrameAt() { return firstFrameAt; },
+    get firstChequeAt() { return firstChequeAt; },
     get phase() { return phase; },
+    get context() { return context; }, // for the tests, which read the picture back
 
     // The program's side of the keys and the beep, once, before anything else.
     configure(namedKeys, typeAheadLimit, beepSeconds, beepHertz, beepVolume, beepEdgeSeconds) {
@@ -317,7 +328,10 @@ var cheque12Page = (function () {
 
     openDisplay() {
       canvas = element('screen');
-      context = canvas && canvas.getContext('2d', { alpha: false });
+      // Drawn through an OffscreenCanvas where there is one: its pictures go to the display
+      // compositor directly, with no restyle, paint or commit of the page for each.
+      if (!surface) surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+      context = surface.getContext('2d', { alpha: false });
       if (!context) return false;
       image = context.createImageData(kWidth, kHeight);
       imageWords = new Uint32Array(image.data.buffer);
@@ -326,25 +340,36 @@ var cheque12Page = (function () {
       return true;
     },
 
-    // Shown at the next animation frame, if it changed by then. `colours` are the
-    // palette's 16 colours as the canvas's words.
+    // Kept until the program rests (nextFrame, takeKey): then the rows that changed go to
+    // the canvas. `colours` are the palette's 16 colours as the canvas's words.
     present(pixels, colours, rowVersions, version) {
       picture = { pixels, colours, rowVersions, version };
-      if (context && version !== shownVersion) requestFrame();
     },
 
-    // Resolves at the next animation frame, once the picture is shown: the passes due
-    // by then are drawn together. A hidden page has no frames, and the program rests.
+    // Called after the passes due by now: shows them, and resolves a display frame
+    // later, when the next ones are due. A timer, not an animation frame, wakes it: the
+    // canvas is shown by the compositor on its own, and the page needs no frame of its
+    // own, no restyle, paint or commit, for a new picture. A hidden page rests until it
+    // is shown again.
     nextFrame() {
       ++counts.wakeUps;
+      draw();
       return new Promise(resolve => {
-        frameWaiter = resolve;
-        requestFrame();
+        if (!document.hidden) {
+          setTimeout(resolve, kFrameMilliseconds);
+          return;
+        }
+        document.addEventListener('visibilitychange', function shown() {
+          if (document.hidden) return;
+          document.removeEventListener('visibilitychange', shown);
+          resolve();
+        });
       });
     },
 
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
+      draw();
       if (keys.length === 0) return -1;
       const key = keys.shift();
       if (phase === 'waiting' && key === kSpace) {
@@ -370,6 +395,7 @@ var cheque12Page = (function () {
 
     // A new cheque is on the screen and its pattern is about to be drawn.
     chequeBegun(details) {
+      if (firstChequeAt === null) firstChequeAt = performance.now();
       cheque = details;
       phase = 'drawing';
       describe();
@@ -386,22 +412,7 @@ var cheque12Page = (function () {
         history.replaceState(null, '', '#' + cheque.reference);
         element('share').disabled = false;
       }
-      if (!audio || audio.state !== 'running') return; // silent until the first gesture
-      const start = audio.currentTime;
-      if (start < beepEnds) return; // a beep still sounding is enough
-      const tone = audio.createOscillator();
-      const gain = audio.createGain();
-      // (The build's minifier drops destructuring declarations: no `const {...} =` here.)
-      const beepSeconds = settings.beepSeconds, beepEdgeSeconds = settings.beepEdgeSeconds;
-      tone.frequency.value = settings.beepHertz;
-      gain.gain.value = 0;
-      gain.gain.setValueCurveAtTime(edgeCurve(true), start, beepEdgeSeconds);
-      gain.gain.setValueCurveAtTime(edgeCurve(false), start + beepSeconds - beepEdgeSeconds, beepEdgeSeconds);
-      tone.connect(gain);
-      gain.connect(audio.destination);
-      tone.start(start);
-      tone.stop(start + beepSeconds);
-      beepEnds = start + beepSeconds;
+      if (soundAllowed) audio.resume().then(playBeep, () => {}); // silent until the first gesture
     },
 
     writeTerminal(text, isError) {
@@ -418,6 +429,7 @@ var cheque12Page = (function () {
     },
 
     ended(status) {
+      draw();
       takingKeys = false;
       phase = 'ended';
       for (const key of document.querySelectorAll('#keys button')) key.disabled = true;

@@ -10,6 +10,7 @@ foreach(part index.html index.js index.wasm)
   endif()
 endforeach()
 file(GLOB older ${SITE}/cheque12-*.js ${SITE}/cheque12-*.wasm ${SITE}/index.js ${SITE}/index.wasm)
+list(FILTER older INCLUDE REGEX "/(cheque12-[0-9a-f]+|index)\\.(js|wasm)$") # not the snapshot tool
 if(older)
   file(REMOVE ${older})
 endif()

@@ -80,12 +80,13 @@ function instrumentPage(instant) {
   }
   window.Date = FixedDate;
 
-  const record = window.cheque12Record = { contexts: [], tones: [], keys: [] };
+  const record = window.cheque12Record = { contexts: [], states: [], tones: [], keys: [] };
   const RealContext = window.AudioContext;
   window.AudioContext = class extends RealContext {
     constructor(...args) {
       super(...args);
       record.contexts.push(this);
+      this.addEventListener('statechange', () => record.states.push(this.state));
     }
     createOscillator() {
       const oscillator = super.createOscillator();
@@ -118,14 +119,16 @@ async function openPage(browser, url, instant, zone) {
 
 async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.querySelector('canvas');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // The page draws through an OffscreenCanvas, whose context it lends.
+    const context = window.cheque12Page && cheque12Page.context;
+    if (!context) return '';
+    const data = context.getImageData(0, 0, 640, 480).data;
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000)
       text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
   });
-  return Buffer.from(base64, 'base64');
+  return base64 ? Buffer.from(base64, 'base64') : Buffer.alloc(WIDTH * HEIGHT * 4);
 }
 
 // A PNG file's pixels as RGBA: palette images of 1 to 8 bits (the snapshot tool's) and
@@ -274,6 +277,6 @@ async function main(body) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, CHEQUE_AREA, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
+  WIDTH, HEIGHT, CHEQUE_AREA, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
   openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };

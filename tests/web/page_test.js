@@ -105,7 +105,10 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
     ['a failure is reported on the page, waits for a key and ends the program', async () => {
       const failing = await browser.newPage();
-      await failing.evaluateOnNewDocument(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+      await failing.evaluateOnNewDocument(() => {
+        HTMLCanvasElement.prototype.getContext = () => null;
+        if (window.OffscreenCanvas) OffscreenCanvas.prototype.getContext = () => null;
+      });
       await failing.goto(url, { waitUntil: 'load' });
       const shown = selector => failing.$eval(selector, e => (e.hidden ? null : e.textContent.trim()));
       assert.ok(await h.waitFor(async () => (await shown('#failure')) !== null, 30), 'no failure shown');
