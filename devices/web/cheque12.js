@@ -44,9 +44,9 @@ var cheque12Page = (function () {
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null;
-  // Counted for the tests: frames that drew, rows converted, and the program's wake-ups
-  // for a frame.
-  const counts = { frames: 0, rows: 0, wakeUps: 0 };
+  // Counted for the tests: frames that drew, rows converted, the program's wake-ups for
+  // a frame, and the pattern passes drawn by the last of them.
+  const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
 
@@ -60,7 +60,9 @@ var cheque12Page = (function () {
   // The picture as large as the stage has room for, never cropped. Where a whole number
   // of device pixels per picture pixel fills three quarters of the room's width or height,
   // the largest such number: every picture pixel the same size. Otherwise it fills the
-  // room, as evenly as the browser scales. Placed on whole device pixels.
+  // room, as evenly as the browser scales. Placed on whole device pixels, by a transform:
+  // sizes in CSS pixels are rounded to 1/64, which at ratios such as 2.625 misses whole
+  // device pixels.
   function fitCanvas() {
     const stage = element('stage'), canvas = element('screen');
     if (!canvas || !stage) return;
@@ -70,11 +72,9 @@ var cheque12Page = (function () {
     const whole = Math.floor(Math.min(roomWidth / kWidth, roomHeight / kHeight));
     const scale = whole >= 1 && (whole * kWidth >= 0.75 * roomWidth || whole * kHeight >= 0.75 * roomHeight)
         ? whole : Math.min(roomWidth / kWidth, roomHeight / kHeight);
-    const width = kWidth * scale, height = kHeight * scale;
-    const left = Math.round(room.left * ratio + (roomWidth - width) / 2) / ratio - room.left;
-    const top = Math.round(room.top * ratio + (roomHeight - height) / 2) / ratio - room.top;
-    Object.assign(canvas.style, { width: width / ratio + 'px', height: height / ratio + 'px',
-                                  left: left + 'px', top: top + 'px' });
+    const left = Math.round(room.left * ratio + (roomWidth - kWidth * scale) / 2) / ratio - room.left;
+    const top = Math.round(room.top * ratio + (roomHeight - kHeight * scale) / 2) / ratio - room.top;
+    canvas.style.transform = `translate(${left}px, ${top}px) scale(${scale / ratio})`;
   }
 
   function toggleFullscreen() {
@@ -251,6 +251,7 @@ var cheque12Page = (function () {
   document.addEventListener('fullscreenchange', fitCanvas);
   function pageReady() {
     fitCanvas();
+    if (window.ResizeObserver) new ResizeObserver(fitCanvas).observe(element('stage'));
     const button = element('fullscreen');
     button.addEventListener('click', () => { toggleFullscreen(); button.blur(); });
     // A new start begins a new run, not the cheque the address names by now.
@@ -351,8 +352,9 @@ var cheque12Page = (function () {
     // canvas is shown by the compositor on its own, and the page needs no frame of its
     // own, no restyle, paint or commit, for a new picture. A hidden page rests until it
     // is shown again.
-    nextFrame() {
+    nextFrame(passes) {
       ++counts.wakeUps;
+      counts.passes = passes;
       draw();
       return new Promise(resolve => {
         if (!document.hidden) {

@@ -66,7 +66,7 @@ EM_JS(int, page_open_display, (), { return cheque12Page.openDisplay() ? 1 : 0; }
 EM_JS(void, page_present, (const std::uint8_t* pixels, const std::uint32_t* colours,
                            const std::uint64_t* rowVersions, double version),
       { cheque12Page.present(pixels, colours, rowVersions, version); });
-EM_ASYNC_JS(void, page_next_frame, (), { await cheque12Page.nextFrame(); });
+EM_ASYNC_JS(void, page_next_frame, (double passes), { await cheque12Page.nextFrame(passes); });
 EM_JS(int, page_take_key, (), { return cheque12Page.takeKey(); });
 EM_ASYNC_JS(void, page_wait_for_key, (int milliseconds),
             { await cheque12Page.keyArrival(milliseconds); });
@@ -137,10 +137,11 @@ void WebDevice::present(const Picture& picture) {
 // shows what is drawn; the passes due by then are drawn back to back, so the program
 // wakes once a frame and every pass is shown within one.
 void WebDevice::endOfPass() {
+    ++passes_;
     auto now = std::chrono::steady_clock::now();
     auto next = pacer_.nextPassAt(now);
     if (next <= now) return;
-    page_next_frame();
+    page_next_frame(double(passes_));
     now = std::chrono::steady_clock::now();
     std::chrono::duration<double, std::milli> wait = next - now;
     if (wait.count() > 0) page_sleep(wait.count()); // frames come faster than passes

@@ -36,6 +36,7 @@ class WebDevice : public Device {
     // at its pace without rushing.
     PassPacer pacer_{kPassPeriod, kCatchUpLimit};
     std::array<std::uint32_t, kAttributeCount> colours_{}; // the palette as canvas words
+    std::uint64_t passes_ = 0;                             // counted for the page's tests
 };
 
 // The cheque the page's address names (after '#'), if it names one that can be drawn;

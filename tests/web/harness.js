@@ -211,6 +211,42 @@ function outsideChequeArea(x, y) {
   return x < a.left || x > a.right || y < a.top || y > a.bottom;
 }
 
+// Where the picture is and how large, against the room it has (the stage), in CSS and
+// device pixels; and whether the layout keeps the rule: the whole picture inside the
+// viewport and the room, at the largest whole number of device pixels per picture pixel
+// where that fills three quarters of the room's width or height, else filling the room.
+async function checkLayout(page) {
+  const l = await page.evaluate(() => {
+    const c = document.getElementById('screen'), box = c.getBoundingClientRect().toJSON();
+    const room = document.getElementById('stage').getBoundingClientRect().toJSON();
+    return { box, room, ratio: devicePixelRatio, viewport: { width: innerWidth, height: innerHeight },
+             rendering: getComputedStyle(c).imageRendering, width: c.width, height: c.height };
+  });
+  const what = JSON.stringify(l);
+  const near = (a, b, slack = 0.05) => Math.abs(a - b) <= slack;
+  assert.deepEqual([l.width, l.height], [WIDTH, HEIGHT], 'the canvas holds the picture');
+  assert.equal(l.rendering, 'pixelated');
+  const slack = 1 / 64; // Blink lays out in 1/64 pixels
+  assert.ok(l.box.left >= -slack && l.box.top >= -slack && l.box.right <= l.viewport.width + slack &&
+            l.box.bottom <= l.viewport.height + slack, 'inside the viewport: ' + what);
+  assert.ok(l.box.left >= l.room.left - slack && l.box.right <= l.room.right + slack &&
+            l.box.top >= l.room.top - slack && l.box.bottom <= l.room.bottom + slack, 'inside its room: ' + what);
+  const roomWidth = l.room.width * l.ratio, roomHeight = l.room.height * l.ratio;
+  const whole = Math.floor(Math.min(roomWidth / WIDTH, roomHeight / HEIGHT));
+  const even = whole >= 1 && (whole * WIDTH >= 0.75 * roomWidth || whole * HEIGHT >= 0.75 * roomHeight);
+  const shown = { width: l.box.width * l.ratio, height: l.box.height * l.ratio }; // device pixels
+  if (even) {
+    assert.ok(near(shown.width, whole * WIDTH, 0.1) && near(shown.height, whole * HEIGHT, 0.1),
+              `${whole} device pixels per picture pixel: ${what}`);
+    assert.ok(near(l.box.left * l.ratio, Math.round(l.box.left * l.ratio), 0.1) &&
+              near(l.box.top * l.ratio, Math.round(l.box.top * l.ratio), 0.1), 'on whole device pixels: ' + what);
+  } else {
+    assert.ok(near(l.box.width, l.room.width, 1) || near(l.box.height, l.room.height, 1), 'fills its room: ' + what);
+    assert.ok(near(l.box.width * HEIGHT, l.box.height * WIDTH, WIDTH / 64), 'keeps its shape: ' + what);
+  }
+  return { ...l, whole, even };
+}
+
 const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
 
 // Waits until `test()` is true; false after `seconds`.
@@ -278,5 +314,5 @@ async function main(body) {
 
 module.exports = {
   WIDTH, HEIGHT, CHEQUE_AREA, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
-  openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
+  checkLayout, instrumentPage, openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };
