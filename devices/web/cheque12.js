@@ -291,7 +291,9 @@ var cheque12Page = (function () {
   Module.print = text => console.log(text);
   Module.printErr = text => console.error(text);
   Module.instantiateWasm = startProgram;
-  Module.onAbort = () => failed('The program stopped unexpectedly. Reload the page to start it again.');
+  Module.onAbort = () => {
+    if (!cheque12Start.refused) failed('The program stopped unexpectedly. Reload the page to start it again.');
+  };
   Module.onRuntimeInitialized = () => { takingKeys = true; };
 
   return {
