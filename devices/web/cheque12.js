@@ -269,6 +269,9 @@ var cheque12Page = (function () {
       });
     }
     element('share').addEventListener('click', shareAddress);
+    // The service worker keeps the page for use offline (sw.js, made by the build).
+    if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
+      navigator.serviceWorker.register('sw.js').catch(error => console.log('No offline use: ' + error));
   }
   // The script loads asynchronously: the page may or may not be parsed by now.
   if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', pageReady);

@@ -36,11 +36,15 @@ try {
 }
 if (!fs.existsSync(CHROMIUM)) skip(CHROMIUM + ' is missing (Debian package chromium)');
 
-// The page, its script and its wasm from `dir`, on a free port.
+// The site in `dir`, on a free port; none of it while `offline` is set on the server.
 function serve(dir) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                   '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
+    if (server.offline) { // as if the network were down
+      request.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
