@@ -96,7 +96,7 @@ function instrumentPage(instant) {
       const oscillator = super.createOscillator();
       const start = oscillator.start.bind(oscillator);
       oscillator.start = (...args) => {
-        record.tones.push({ hertz: oscillator.frequency.value, at: this.currentTime });
+        record.tones.push({ hertz: oscillator.frequency.value, at: performance.now() / 1000, state: this.state });
         return start(...args);
       };
       return oscillator;

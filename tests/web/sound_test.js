@@ -45,8 +45,9 @@ h.main(async ({ browser, url, snapshotTool }) => {
       // A running output keeps threads busy for as long as the program waits.
       assert.ok(await h.waitFor(async () => (await sound()).states.every(state => state === 'suspended'), 10),
                 JSON.stringify(await sound()));
-      const { history } = await sound();
-      assert.ok(history.filter(state => state === 'running').length >= 3, 'running for the first key and both tones: ' + history);
+      const { tones, history } = await sound();
+      assert.ok(tones.every(tone => tone.state === 'running'), 'each tone played on a running output: ' + JSON.stringify(tones));
+      assert.ok(history.filter(state => state === 'suspended').length >= 2, 'given back after each: ' + history);
     }],
     ['no script errors on the page', async () => {
       assert.deepEqual(errors, []);
