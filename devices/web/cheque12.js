@@ -43,7 +43,7 @@ var cheque12Page = (function () {
   let firstFrameAt = null, firstChequeAt = null;
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
-  let phase = 'starting', cheque = null;
+  let phase = 'starting', cheque = null, contactText = null;
   // Counted for the tests: frames that drew, rows converted, the program's wake-ups for
   // a frame, and the pattern passes drawn by the last of them.
   const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
@@ -210,7 +210,7 @@ var cheque12Page = (function () {
       const about = `A cheque to ${cheque.payee} for ${cheque.amountInWords}, ${cheque.amountInFigures}, ` +
                     `dated ${cheque.date}, with its fingerprint pattern`;
       text = phase === 'drawing' ? about + ' being drawn.'
-           : phase === 'contact' ? 'The contact screen, over the cheque. A key or a tap brings a new cheque.'
+           : phase === 'contact' ? `The contact screen: ${contactText} A key or a tap brings a new cheque.`
            : about + ' finished. The program waits for a key or a tap.';
     }
     if (canvas) canvas.setAttribute('aria-label', text);
@@ -377,11 +377,17 @@ var cheque12Page = (function () {
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
       draw();
+      if (phase === 'contact' && contactText === null) {
+        // Drawn by now, after the Space that brought it: its text, from the picture.
+        contactText = UTF8ToString(Module._cheque12_cheque_area_text(picture.pixels)).trim().replace(/\s*\n\s*/g, ' ');
+        describe();
+        announce(contactText);
+      }
       if (keys.length === 0) return -1;
       const key = keys.shift();
       if (phase === 'waiting' && key === kSpace) {
         phase = 'contact';
-        describe();
+        contactText = null;
       }
       return key;
     },

@@ -1,12 +1,16 @@
 #include "devices/web/web_device.h"
 
+#include "cheque/screen_layout.h"
 #include "display/cp437.h"
+#include "display/font.h"
 #include "display/key_codes.h"
 
 #include <emscripten.h>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -53,7 +57,52 @@ std::string namedKeys() {
     return words;
 }
 
+// The text of one 8 x 16 character cell at (left, top): its character, if the cell holds
+// one glyph of the font in one colour on the ground, else nothing. Characters whose glyph
+// looks the same (a blank) read as the first of them in ASCII order.
+std::optional<char> cellCharacter(const std::uint8_t* pixels, int left, int top) {
+    static const std::map<Glyph, char> characters = [] {
+        std::map<Glyph, char> byGlyph;
+        for (int c = 0x20; c < 0x7F; ++c) byGlyph.emplace(kFontGlyphs[c], char(c));
+        for (int c = 0; c < 256; ++c) byGlyph.emplace(kFontGlyphs[c], char(c));
+        return byGlyph;
+    }();
+    Glyph glyph{};
+    std::uint8_t ink = 0;
+    for (int row = 0; row < 16; ++row) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::uint8_t attribute = pixels[(top + row) * kScreenWidth + left + bit];
+            if (attribute == colour::kGround) continue;
+            if (ink != 0 && attribute != ink) return std::nullopt;
+            ink = attribute;
+            glyph[row] |= std::uint8_t(0x80 >> bit);
+        }
+    }
+    auto found = characters.find(glyph);
+    if (found == characters.end()) return std::nullopt;
+    return found->second;
+}
+
 } // namespace
+
+// The page names the contact screen with its text, read off the cheque area as a screen
+// reader reads a text screen: its whole character cells, row by row, in UTF-8, each row
+// with its text alone.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cheque12_cheque_area_text(const std::uint8_t* pixels) {
+    static std::string text;
+    text.clear();
+    for (int top = (kChequeArea.top + 15) / 16 * 16; top + 15 <= kChequeArea.bottom; top += 16) {
+        std::string row;
+        for (int left = (kChequeArea.left + 7) / 8 * 8; left + 7 <= kChequeArea.right; left += 8) {
+            auto character = cellCharacter(pixels, left, top);
+            row += character ? *character : ' ';
+        }
+        auto first = row.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        text += cp437ToUtf8(row.substr(first, row.find_last_not_of(' ') - first + 1)) + "\n";
+    }
+    return text.c_str();
+}
 
 // The page's side, in cheque12.js (the object cheque12Page).
 EM_JS(void, page_configure, (const char* namedKeys, int typeAheadLimit, double beepSeconds,

@@ -62,7 +62,9 @@ h.main(async ({ browser, url }) => {
       await page.keyboard.press('Space');
       assert.ok(await h.waitFor(async () => /contact screen/i.test(name(await picture())), 10), 'no contact screen named');
       const contact = name(await picture());
-      assert.match(contact, /A key or a tap brings a new cheque/);
+      // The screen's own words, read off the picture.
+      assert.match(contact, /^The contact screen: For further information on the Vireth Fractals/);
+      assert.match(contact, /Telephone 01632 960412 .*All rights reserved\. .*plix@example\.com A key or a tap brings a new cheque\.$/);
       await page.keyboard.press('Enter');
       assert.ok(await h.waitFor(async () => (await phase()) === 'drawing', 10), 'no new cheque');
       const next = name(await picture());
