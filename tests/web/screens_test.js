@@ -68,8 +68,10 @@ h.main(async ({ browser, url, snapshotTool }) => {
               ++wrong;
         assert.equal(wrong, 0, `device pixels unlike their picture pixel at ${n}x`);
       }
-      if (name === 'phone, portrait' && process.env.CHEQUE12_WEB_PHONE_SCREENSHOT)
-        await page.screenshot({ path: process.env.CHEQUE12_WEB_PHONE_SCREENSHOT });
+      if (name === 'phone, portrait' && process.env.CHEQUE12_WEB_PHONE_SCREENSHOT) {
+        const { data } = await session.send('Page.captureScreenshot', { format: 'png' }); // as emulated
+        require('node:fs').writeFileSync(process.env.CHEQUE12_WEB_PHONE_SCREENSHOT, Buffer.from(data, 'base64'));
+      }
 
       await press('#screen');
       await waitPhase('drawing', 'a tap on the picture');
