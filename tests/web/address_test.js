@@ -1,7 +1,7 @@
 // The page's address names the cheque on the screen: after each pattern it becomes
 // #DATE TIME/PLACE, without a reload, and "Copy link" hands it on; opening such an
-// address draws that cheque first, the same pixels as the native snapshot of that place
-// in that run, whatever the page's own clock says; a reference that cannot be drawn is
+// address draws that cheque first, the same pixels as the native snapshot of the same
+// reference, whatever the page's own clock says; a reference that cannot be drawn is
 // said on the page, which then runs as if there were none.
 //   node address_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
 'use strict';
@@ -44,13 +44,13 @@ h.main(async ({ browser, url, snapshotTool }) => {
       for (const place of [1, 3]) {
         const { page, errors } = await h.openPage(browser, `${url}#2026-12-24T12:34:56.78/${place}`, ELSEWHEN, 'Asia/Tokyo');
         await waitPhase(page, 'waiting');
-        await h.expectCanvas(page, native([...NATIVE, '--pattern', String(place)]), `cheque ${place}`, 10);
+        await h.expectCanvas(page, native(['--ref', `2026-12-24T12:34:56.78/${place}`]), `cheque ${place}`, 10);
         assert.equal(await hash(page), `#2026-12-24T12:34:56.78/${place}`);
         // The run goes on from there.
         await page.keyboard.press('Enter');
         await waitPhase(page, 'drawing');
         await waitPhase(page, 'waiting');
-        await h.expectCanvas(page, native([...NATIVE, '--pattern', String(place + 1)]), `cheque ${place + 1}`, 10);
+        await h.expectCanvas(page, native(['--ref', `2026-12-24T12:34:56.78/${place + 1}`]), `cheque ${place + 1}`, 10);
         assert.equal(await hash(page), `#2026-12-24T12:34:56.78/${place + 1}`);
         assert.deepEqual(errors, []);
         await page.close();
