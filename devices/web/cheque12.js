@@ -7,7 +7,7 @@ var cheque12Page = (function () {
   'use strict';
 
   const kWidth = 640, kHeight = 480, kAttributes = 16;
-  const kReturn = 13, kSpace = 32, kEsc = 27;
+  const kReturn = 13, kSpace = 32;
 
   // From the program as it starts (configure): the keys that have no character, by
   // KeyboardEvent.key, the type-ahead limit and the beep's tone.
