@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# cheque12.scr /s under wine: full screen, it draws the first cheque, and ends with status
+# 0 on a key, a click or a real move of the mouse, but not on a nudge of a pixel or two.
+#   screensaver.sh BUILD_DIR WINE_PREFIX
+source "$(dirname "$0")/lib.sh"
+windows_begin "$1" "$2"
+export E2E_BARE_X=1
+start_desktop 1600x1200
+
+# end_by NAME ACTION...: a screensaver started and ended by that action.
+end_by() {
+    local name=$1
+    shift
+    xdotool mousemove --sync 600 500 # where the pointer rests as the screensaver starts
+    start_windows_program cheque12.scr /s
+    wait_for_window
+    geometry_is "$ROOT_W" "$ROOT_H" || fail "$name: the screensaver covers ${WIN_W}x${WIN_H}, not the screen"
+    xdotool mousemove_relative --sync 2 1
+    sleep 1
+    running || fail "$name: a nudge of the mouse ended the screensaver"
+    "$@"
+    wait_for_exit 10
+    [ "$EXIT_STATUS" -eq 0 ] || fail "$name: ended with status $EXIT_STATUS"
+    note "$name ends it"
+}
+end_by key xdotool key x
+end_by click xdotool click 1
+end_by "mouse move" xdotool mousemove_relative 40 30
