@@ -374,6 +374,8 @@ void Win32Device::handleMessages(DWORD waitMilliseconds) {
         DispatchMessageW(&message);
     }
     lastLooked_ = Clock::now();
+    // A preview's window can go with its parent's process, before any message says so.
+    if (options_.role == Win32Options::Role::preview && !IsWindow(options_.previewParent)) closeAsked_ = true;
     endIfAsked();
 }
 

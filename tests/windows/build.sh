@@ -19,6 +19,9 @@ cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/x86_64-w64-
       -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON >"$BUILD.log" 2>&1 ||
     { cat "$BUILD.log" >&2; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
+# The screensaver settings' stand-in, for the preview.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -s \
+    -o "$BUILD/preview_host.exe" "$SOURCE/tests/windows/preview_host.cpp"
 
 source "$(dirname "$0")/wine.sh"
 wine_prefix "$PREFIX"

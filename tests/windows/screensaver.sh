@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# cheque12.scr /s under wine: full screen, it draws the first cheque, and ends with status
+# cheque12.scr under wine. /s: full screen, it draws the first cheque, and ends with status
 # 0 on a key, a click or a real move of the mouse, but not on a nudge of a pixel or two.
+# /p HWND: it fills that window and ends with it. /c: a message, ended by its OK button.
 #   screensaver.sh BUILD_DIR WINE_PREFIX
 source "$(dirname "$0")/lib.sh"
 windows_begin "$1" "$2"
@@ -26,3 +27,17 @@ end_by() {
 end_by key xdotool key x
 end_by click xdotool click 1
 end_by "mouse move" xdotool mousemove_relative 40 30
+
+wine "$BUILD/preview_host.exe" "$(winepath --windows "$BUILD/cheque12.scr")" 3 >"$WORK/preview.out" 2>&1 ||
+    fail "preview: $(grep -v '^ALSA' "$WORK/preview.out")"
+note "preview: $(grep -v '^ALSA' "$WORK/preview.out" | tr '\n' ' ')"
+
+start_windows_program cheque12.scr /c
+message=$(timeout 20 xdotool search --sync --onlyvisible --name '^cheque12$' 2>/dev/null | head -n 1)
+[ -n "$message" ] || fail "/c showed no message"
+sleep 0.5
+xdotool mousemove --window "$message" 20 20 # the bare X server's keys go where the pointer is
+xdotool key Return
+wait_for_exit 10
+[ "$EXIT_STATUS" -eq 0 ] || fail "/c ended with status $EXIT_STATUS"
+note "/c shows its message until OK"
