@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# cheque12.exe under wine: its window shows the first pattern pixel for pixel at the
-# largest whole scale, full screen and back with Alt+Enter; PrintScreen saves that
-# picture as a PNG naming the cheque; Return brings a new cheque, and Esc ends with 0.
+# cheque12.exe under wine: --version, --help and a wrong option answer as on Linux; its
+# window shows the first pattern pixel for pixel at the largest whole scale, full screen
+# and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque;
+# Return brings a new cheque, and Esc ends with 0.
 #   program.sh BUILD_DIR WINE_PREFIX
 source "$(dirname "$0")/lib.sh"
 windows_begin "$1" "$2"
 export E2E_BARE_X=1 # wine keeps a window's frame itself
 start_desktop 1600x1200
+# The command line, before any window (wine itself wants the display from its start).
+version=$(wine "$BUILD/cheque12.exe" --version 2>/dev/null | tr -d '\r')
+[ "$version" = "cheque12 1.0.0" ] || fail "--version printed: $version"
+wine "$BUILD/cheque12.exe" --help 2>/dev/null | grep -q -- '--replay REF' || fail "--help lacks --replay"
+wine "$BUILD/cheque12.exe" --no-such-option >/dev/null 2>"$WORK/mistake.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$WORK/mistake.err" ||
+    fail "a wrong option gave status $status: $(cat "$WORK/mistake.err")"
 start_windows_program cheque12.exe --window --replay "$FIRST_CHEQUE"
 wait_for_window
 wait_for_first_pattern window
