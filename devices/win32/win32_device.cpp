@@ -113,6 +113,9 @@ class Win32Device : public Device {
 
 Win32Device::Win32Device(const Win32Options& options)
     : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    // Sizes in the screen's own pixels: otherwise, at a display scale above 100 %, Windows
+    // would stretch the window's picture itself, blurred and by no whole number.
+    SetProcessDPIAware();
     watchConsoleInterrupts(wake_);
     timeBeginPeriod(1); // the passes' sleeps are a few milliseconds: Windows' default tick is 15.6
     dib_.header.biSize = sizeof dib_.header;
