@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # cheque12.exe under wine: --version, --help and a wrong option answer as on Linux; its
 # window shows the first pattern pixel for pixel at the largest whole scale, full screen
-# and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque;
-# Return brings a new cheque, and Esc ends with 0.
-#   program.sh BUILD_DIR WINE_PREFIX
+# and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque,
+# which the native snapshot tool verifies; Return brings a new cheque, and Esc ends with 0.
+#   program.sh BUILD_DIR WINE_PREFIX NATIVE_SNAPSHOT
 source "$(dirname "$0")/lib.sh"
 windows_begin "$1" "$2"
+NATIVE_SNAPSHOT=$3
 export E2E_BARE_X=1 # wine keeps a window's frame itself
 start_desktop 1600x1200
 # The command line, before any window (wine itself wants the display from its start).
@@ -47,6 +48,9 @@ cp "$file" "$WORK/saved.png"
     fail "the saved picture is not 4-bit with a palette"
 [ "$(identify -format '%[cheque12]|%[Software]' "$file")" = "$FIRST_CHEQUE|cheque12 1.0.0" ] ||
     fail "the saved picture's texts: $(identify -format '%[cheque12]|%[Software]' "$file")"
+# The native snapshot tool finds it genuine: it reads it, and redraws the cheque it names.
+"$NATIVE_SNAPSHOT" --verify "$file" >"$WORK/verify.out" 2>&1 ||
+    fail "the saved picture does not verify: $(cat "$WORK/verify.out")"
 rm -f "$file"
 
 # No key so far was the program's: Return now brings the second cheque.
