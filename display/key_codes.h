@@ -21,6 +21,10 @@ inline constexpr int kDown = 80;
 inline constexpr int kPageDown = 81;
 inline constexpr int kInsert = 82;
 inline constexpr int kDelete = 83;
+
+// The scan codes of the letter keys, a to z, as Alt with a letter gives them.
+inline constexpr int kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 } // namespace scan_code
 
 // The two-byte key of a key that has no character.
