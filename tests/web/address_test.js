@@ -3,10 +3,15 @@
 // address draws that cheque first, the same pixels as the native snapshot of the same
 // reference, whatever the page's own clock says; a reference that cannot be drawn is
 // said on the page, which then runs as if there were none.
+// A screenshot of the picture on the page verifies with the native tool.
 //   node address_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
 'use strict';
 const assert = require('node:assert/strict');
 const h = require('./harness');
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 
 const INSTANT = Date.UTC(2026, 11, 24, 17, 34, 56, 780); // 12:34:56.78 in New York
 const NATIVE = ['--date', '2026-12-24', '--time', '12:34:56.78'];
@@ -55,6 +60,24 @@ h.main(async ({ browser, url, snapshotTool }) => {
         assert.deepEqual(errors, []);
         await page.close();
       }
+    }],
+    ['a screenshot of the page\'s picture verifies as genuine against its reference, and as altered against another', async () => {
+      const reference = '2026-12-24T12:34:56.78/3';
+      const { page, errors } = await h.openPage(browser, `${url}#${reference}`, ELSEWHEN, 'Asia/Tokyo');
+      await waitPhase(page, 'waiting');
+      const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-shot.'));
+      const shot = path.join(dir, 'page.png');
+      await (await page.$('#screen')).screenshot({ path: shot }); // at the page's whole scale
+      const verify = ref => childProcess.spawnSync(snapshotTool, ['--verify', shot, '--ref', ref], { encoding: 'utf8' });
+      const genuine = verify(reference);
+      assert.equal(genuine.status, 0, genuine.stdout + genuine.stderr);
+      assert.equal(genuine.stdout, `${shot}: genuine: cheque 3 of the run seeded at 12:34:56.78 on 24-12-2026\n`);
+      const other = verify('2026-12-24T12:34:56.78/2');
+      assert.equal(other.status, 1, other.stdout + other.stderr);
+      assert.match(other.stdout, /: altered: \d+ pixels differ, within \(\d+,\d+\)-\(\d+,\d+\)/);
+      fs.rmSync(dir, { recursive: true, force: true });
+      assert.deepEqual(errors, []);
+      await page.close();
     }],
     ['a reference that cannot be drawn is said with its reason, and the page runs as if there were none', async () => {
       const BAD = [['2026-13-24T12:34:56.78/3', /month/i], ['2026-12-24T12:34:56.78/0', /place|1/i],
