@@ -13,6 +13,9 @@
 // unsupported argument never gives a plausible but wrong value. cosSin gives both at once,
 // for the price of about one.
 #include <cstdint>
+// Before the functions below take the C library's names: declared after them, the double
+// fabs and sqrt are no longer the compiler's built-ins, and become calls into the library.
+#include <cmath>
 
 class extended {
 public:
