@@ -68,13 +68,12 @@ inline std::optional<double> nearestWholeOfScaledInDoubles(double value, double 
     // ones within 2^-64, an underflowing product within 2^-1074 more: product lies within
     // 2^-51 |product| + 2^-1074 of the extended product. Farther than that from a half,
     // both have the same nearest whole number; nearer, the extended steps decide.
-    double whole = static_cast<double>(static_cast<std::int64_t>(product));
-    double fraction = product - whole; // exact
+    std::int64_t whole = static_cast<std::int64_t>(product);
+    double fraction = product - static_cast<double>(whole); // exact
     double margin = std::fabs(product) * 0x1p-48 + 0x1p-60;
     if (!(std::fabs(std::fabs(fraction) - 0.5) > margin)) return std::nullopt;
-    if (fraction > 0.5) whole += 1;
-    if (fraction < -0.5) whole -= 1;
-    return whole == 0 ? std::copysign(0.0, product) : whole; // rint keeps the sign of zero
+    whole += int(fraction > 0.5) - int(fraction < -0.5); // without branches the CPU cannot foresee
+    return whole == 0 ? std::copysign(0.0, product) : static_cast<double>(whole); // rint keeps zero's sign
 }
 
 inline double nearestWholeOfScaled(double value, double origin, double scale) {

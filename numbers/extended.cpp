@@ -25,72 +25,6 @@ namespace extended_detail {
 
 namespace {
 
-constexpr std::uint16_t signBit = 0x8000;
-constexpr std::uint64_t quietNaNSignificand = std::uint64_t{0xC} << 60;
-
-// These and the hot functions below read a value's two fields into plain integers once and
-// pass no extended on by value: under AddressSanitizer each such copy is a guarded stack object.
-bool isNegative(std::uint16_t signExponent) { return (signExponent & signBit) != 0; }
-int biasedExponent(std::uint16_t signExponent) { return signExponent & maxBiasedExponent; }
-std::uint16_t signField(bool negative) { return negative ? signBit : 0; }
-
-}  // namespace
-
-extended nan() { return extended::fromBits(maxBiasedExponent, quietNaNSignificand); }
-
-extended infinity(bool negative) {
-    return extended::fromBits(signField(negative) | maxBiasedExponent, integerBit);
-}
-
-extended zero(bool negative) { return extended::fromBits(signField(negative), 0); }
-
-Kind kindOf(extended v) {
-    const int biased = biasedExponent(v.signExponent());
-    const std::uint64_t significand = v.significand();
-    if (biased == 0) return significand == 0 ? Kind::zero : Kind::finite;
-    if ((significand & integerBit) == 0) return Kind::nan;  // unnormal or pseudo-NaN/inf
-    if (biased == maxBiasedExponent) return significand == integerBit ? Kind::infinity : Kind::nan;
-    return Kind::finite;
-}
-
-Unpacked unpack(extended v) {
-    const std::uint16_t signExponent = v.signExponent();
-    const int biased = biasedExponent(signExponent);
-    const std::uint64_t significand = v.significand();
-    if (biased != 0) return {isNegative(signExponent), biased - exponentBias, significand};
-    // Subnormal (or pseudo-denormal): the value of exponent 1 without the integer bit.
-    int shift = std::countl_zero(significand);
-    return {isNegative(signExponent), 1 - exponentBias - shift, significand << shift};
-}
-
-extended roundToExtended(bool negative, int exponent, U128 m) {
-    if (isZero(m)) return zero(negative);
-    int shift = leadingZeros(m);
-    m = shiftLeft(m, shift);
-    int biased = exponent - shift + exponentBias;
-    if (biased >= maxBiasedExponent) return infinity(negative);
-    if (biased < 1) {
-        // Subnormal: the exponent stays at its least and the significand loses bits.
-        m = shiftRightJam(m, 1 - biased);
-        biased = 0;
-    }
-    std::uint64_t significand = m.hi;
-    constexpr std::uint64_t half = integerBit;
-    if (m.lo > half || (m.lo == half && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {  // carry out: the next power of two
-            significand = integerBit;
-            ++biased;
-        }
-    }
-    // A subnormal that rounds up to the integer bit becomes the smallest normal.
-    if (biased == 0 && (significand & integerBit) != 0) biased = 1;
-    if (biased >= maxBiasedExponent) return infinity(negative);
-    return extended::fromBits(signField(negative) | static_cast<std::uint16_t>(biased), significand);
-}
-
-namespace {
-
 // Rounds significand · 2^(exponent - 63) (bit 63 set) to a binary format with `precision`
 // significand bits and least normal exponent minExponent, halves to even. Gives the
 // magnitude bits (exponent field and fraction); the caller checks for overflow.
@@ -184,13 +118,6 @@ extended::extended(unsigned long long v) : extended(fromMagnitude(false, v)) {}
 
 extended::operator double() const { return toBinary<double, std::uint64_t>(*this); }
 extended::operator float() const { return toBinary<float, std::uint32_t>(*this); }
-
-extended extended::fromBits(std::uint16_t signExponent, std::uint64_t significand) {
-    extended v;
-    v.signExponent_ = signExponent;
-    v.significand_ = significand;
-    return v;
-}
 
 extended extended::operator-() const { return fromBits(signExponent_ ^ signBit, significand_); }
 
@@ -366,9 +293,14 @@ SquareRoot squareRoot(U128 m) {
     // at most 2^13 here, and the margin of 2^15 keeps the estimate below sqrt(m).
     double estimate = std::sqrt(static_cast<double>(m.hi)) * 4294967296.0 - 32768.0;
     std::uint64_t root = static_cast<std::uint64_t>(estimate);
-    U128 remainder = m - mul64(root, root);  // below 2^82, so the division below fits
-    QuotientRemainder step = divide(remainder.hi, remainder.lo, root);
-    root += step.quotient / 2;  // now within one of floor(sqrt(m)), and below 2^64
+    // Newton's step remainder / (2·root), in doubles rather than a 128-bit division: the
+    // remainder is below 2^82 and the step below 2^18, and the roundings of the conversions
+    // and the division leave the step within 2^-30 of its exact value, so that root, which
+    // the exact step takes at most 2^-33 above sqrt(m), ends within one of floor(sqrt(m)) and
+    // below 2^64.
+    U128 remainder = m - mul64(root, root);
+    double remainderValue = static_cast<double>(remainder.hi) * 0x1p64 + static_cast<double>(remainder.lo);
+    root += static_cast<std::uint64_t>(remainderValue / (2.0 * static_cast<double>(root)));
     while (m < mul64(root, root)) --root;
     while (root != UINT64_MAX && !(m < mul64(root + 1, root + 1))) ++root;
     remainder = m - mul64(root, root);

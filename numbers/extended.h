@@ -37,7 +37,12 @@ public:
     // Any bit pattern is accepted: pseudo-denormals (exponent 0, integer bit set) count as
     // the same value with exponent 1; unnormals, pseudo-infinities and pseudo-NaNs (integer
     // bit clear with a nonzero exponent) count as NaN, as a modern x87 treats them.
-    static extended fromBits(std::uint16_t signExponent, std::uint64_t significand);
+    static extended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
+        extended v;
+        v.signExponent_ = signExponent;
+        v.significand_ = significand;
+        return v;
+    }
     std::uint16_t signExponent() const { return signExponent_; }
     std::uint64_t significand() const { return significand_; }
 
