@@ -205,6 +205,13 @@ extended wideSin(extended x);
 extended narrowCos(extended x);
 extended narrowSin(extended x);
 
+// cos r and sin r for 0 <= r <= 2^-7, given and given back with 127 fraction bits, as the
+// knots' rests take them: within 2^34 + 2^15 and 2^26 + 1 of their last place.
+struct ReducedCosSin {
+    U128 cos, sin;
+};
+ReducedCosSin reducedCosSin(U128 r);
+
 // cos and sin of the knot k/64 (k = 0 to 64) as the table holds them: 127 fraction bits.
 struct KnotEntry {
     U128 cos, sin;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -426,6 +429,34 @@ TEST(ExtendedAgainstBinary128, KnotTableHoldsCosAndSinOfTheKnots) {
         EXPECT_LT(fabsq(value(entry.cos) - cosq(a)), tolerance) << "cos of knot " << k;
         EXPECT_LT(fabsq(value(entry.sin) - sinq(a)), tolerance) << "sin of knot " << k;
     }
+}
+
+// The rests' cos and sin, whose series sum all but their first terms in 64-bit words,
+// against binary128 over the whole range of the rest: within the bounds the first pass counts
+// on (2^34 + 2^15 and 2^26 + 1 of 2^-127), and not by chance far inside one that is too wide.
+TEST(ExtendedAgainstBinary128, RestsCosAndSinAreWithinTheirBounds) {
+    auto value = [](extended_detail::U128 v) {  // v · 2^-127
+        return ldexpq(static_cast<__float128>(v.hi), -63) + ldexpq(static_cast<__float128>(v.lo), -127);
+    };
+    const __float128 cosBound = ldexpq(1, 34 - 127) + ldexpq(1, 15 - 127) + ldexpq(1, -112);
+    const __float128 sinBound = ldexpq(1, 26 - 127) + ldexpq(1, -112);
+    // r · 2^127 from 0 up to 2^120 (r = 2^-7): the ends, the powers of two, random rests.
+    std::vector<extended_detail::U128> rests{{}};
+    for (int j = 0; j <= 120; ++j) rests.push_back(extended_detail::shiftLeft({0, 1}, j));
+    std::mt19937_64 random(21);
+    for (int i = 0; i < 20000; ++i) rests.push_back({random() >> 8, random()});
+    __float128 worstCos = 0, worstSin = 0;
+    for (extended_detail::U128 r : rests) {
+        const __float128 exact = value(r);
+        extended_detail::ReducedCosSin got = extended_detail::reducedCosSin(r);
+        const __float128 cosError = fabsq(value(got.cos) - cosq(exact)), sinError = fabsq(value(got.sin) - sinq(exact));
+        ASSERT_LT(cosError, cosBound) << "cos of the rest " << r.hi << ":" << r.lo;
+        ASSERT_LT(sinError, sinBound) << "sin of the rest " << r.hi << ":" << r.lo;
+        worstCos = std::max(worstCos, cosError);
+        worstSin = std::max(worstSin, sinError);
+    }
+    EXPECT_GT(worstCos, cosBound / 64) << "the bound on cos is far wider than needed";
+    EXPECT_GT(worstSin, ldexpq(1, -127)) << "sin of the rest should not be exact";
 }
 
 // Arguments at the knots, at the midpoints between them (where the rest r is largest) and
