@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 // What the software arithmetic relies on: IEEE binary32 and binary64 as the float and
@@ -287,7 +288,8 @@ struct SquareRoot {
 };
 
 // Square root of m, 2^126 <= m < 2^128. A double gives the first 50 or so bits, as an
-// underestimate; one Newton step in whole numbers and an exact check finish it.
+// underestimate; one Newton step, its division in doubles, and an exact check in whole
+// numbers finish it.
 SquareRoot squareRoot(U128 m) {
     // sqrt(m.hi) · 2^32 is within 1 of sqrt(m); the double's relative error is below 2^-51,
     // at most 2^13 here, and the margin of 2^15 keeps the estimate below sqrt(m).
@@ -309,6 +311,54 @@ SquareRoot squareRoot(U128 m) {
 
 }  // namespace
 
+namespace extended_detail {
+
+std::optional<extended> squareRootInDoubles(const Unpacked& u) {
+    // v must be a double, and far enough inside the double's range for Dekker's product.
+    if ((u.significand & 0x7FF) != 0 || u.exponent < -900 || u.exponent > 900) return std::nullopt;
+    const auto v = copyBits<double>((static_cast<std::uint64_t>(u.exponent + 1023) << 52) |
+                                    ((u.significand >> 11) & ((std::uint64_t{1} << 52) - 1)));
+    const double r = std::sqrt(v);  // correctly rounded: within 2^-53 r of sqrt v
+    // r·r = p + q exactly (Dekker: r split into halves of 26 bits, with no fused operations);
+    // v - p is exact (p lies within a factor 2 of v), so e = v - r² is rounded once.
+    const double split = 134217729.0 * r;
+    const double high = split - (split - r), low = r - high;
+    const double p = r * r;
+    const double q = ((high * high - p) + 2 * high * low) + low * low;
+    const double e = (v - p) - q;
+    // sqrt v = r + e/(2r) - e²/(8r³) + ..., with |e| <= 2^-52 r²: the correction e/(2r), as
+    // rounded twice, is within 2^-105 r of the exact one and the rest below 2^-107 r, so
+    // r + correction lies within 2^-104.6 r of sqrt v: 2^-40.6 of the last place of a 64-bit
+    // significand in r's binade. sqrt v is never halfway between two such values (its square
+    // would have more than 53 bits), so if r + correction is 2^-30 clear of the halves its
+    // rounding is the root's.
+    const int exponent = static_cast<int>(copyBits<std::uint64_t>(r) >> 52) - 1023;
+    const double units = (e / (2 * r)) * copyBits<double>(static_cast<std::uint64_t>(1023 + 63 - exponent) << 52);
+    auto whole = static_cast<std::int64_t>(units);  // |units| <= 2^11
+    const double fraction = units - static_cast<double>(whole);
+    if (!(std::fabs(std::fabs(fraction) - 0.5) > 0x1p-30)) return std::nullopt;
+    whole += int(fraction > 0.5) - int(fraction < -0.5);
+    const std::uint64_t base = (copyBits<std::uint64_t>(r) << 11) | integerBit;
+    const std::uint64_t significand = base + static_cast<std::uint64_t>(whole);
+    // The root stays in r's binade (the square root of a double never rounds up to a power of
+    // two from below it, and the correction is below 2^10 units); checked all the same.
+    if (whole >= 0 ? significand < base : (significand & integerBit) == 0) return std::nullopt;
+    return extended::fromBits(static_cast<std::uint16_t>(exponent + exponentBias), significand);
+}
+
+extended squareRootInIntegers(const Unpacked& u) {
+    // v = m · 2^(2k) with m = significand · 2^64 or · 2^63, whichever makes the power even.
+    int shift = (u.exponent & 1) != 0 ? 64 : 63;
+    U128 m = shift == 64 ? U128{u.significand, 0} : U128{u.significand >> 1, u.significand << 63};
+    int halfExponent = (u.exponent - 63 - shift) / 2;
+    SquareRoot r = squareRoot(m);
+    // The bits below the root only need to say which side of the half they fall.
+    std::uint64_t below = r.exact ? 0 : (r.aboveHalf ? integerBit | 1 : 1);
+    return roundToExtended(false, halfExponent + 63, U128{r.root, below});
+}
+
+}  // namespace extended_detail
+
 extended sqrt(extended v) {
     switch (kindOf(v)) {
     case Kind::nan:
@@ -321,13 +371,7 @@ extended sqrt(extended v) {
         if (signbit(v)) return nan();
         break;
     }
-    Unpacked u = unpack(v);
-    // v = m · 2^(2k) with m = significand · 2^64 or · 2^63, whichever makes the power even.
-    int shift = (u.exponent & 1) != 0 ? 64 : 63;
-    U128 m = shift == 64 ? U128{u.significand, 0} : U128{u.significand >> 1, u.significand << 63};
-    int halfExponent = (u.exponent - 63 - shift) / 2;
-    SquareRoot r = squareRoot(m);
-    // The bits below the root only need to say which side of the half they fall.
-    std::uint64_t below = r.exact ? 0 : (r.aboveHalf ? integerBit | 1 : 1);
-    return roundToExtended(false, halfExponent + 63, U128{r.root, below});
+    const Unpacked u = unpack(v);
+    if (std::optional<extended> fast = squareRootInDoubles(u)) return *fast;
+    return squareRootInIntegers(u);
 }

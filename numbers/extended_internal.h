@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 namespace extended_detail {
 
@@ -186,6 +187,12 @@ inline extended roundToExtended(bool negative, int exponent, U128 m) {
     if (biased >= maxBiasedExponent) return infinity(negative);
     return extended::fromBits(signField(negative) | static_cast<std::uint16_t>(biased), significand);
 }
+
+// The square root of a finite positive u, correctly rounded: in doubles, for a u that is a
+// double of moderate size, where that settles it (nullopt elsewhere); in whole numbers, for
+// any u.
+std::optional<extended> squareRootInDoubles(const Unpacked& u);
+extended squareRootInIntegers(const Unpacked& u);
 
 // Ziv's test for cos and sin: the roundings of both ends of value ± error, with value a
 // fixed-point number of 127 fraction bits, at least 2^-7, and error below 2^56 of its units.

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -285,6 +286,36 @@ TEST(Extended, SquareRootIsCorrectlyRounded) {
         {"-infinity", -infinity, quietNaN},
     };
     for (const Case& c : cases) EXPECT_TRUE(sameValue(sqrt(c.value), c.expected)) << c.what;
+}
+
+// The root in doubles, where it settles, against the root in whole numbers: doubles at
+// random over the range it takes, squares and their neighbours, powers of two (a root that
+// may leave r's binade) and the edges of its range.
+TEST(Extended, SquareRootInDoublesIsTheRootInWholeNumbers) {
+    std::vector<double> values;
+    for (int k = -905; k <= 905; ++k) values.push_back(std::ldexp(1.0, k));
+    for (double k = 1; k < 1e8; k = k * 1.37 + 1) {
+        double square = std::floor(k) * std::floor(k);
+        values.insert(values.end(), {square, std::nextafter(square, 0.0), std::nextafter(square, 1e300)});
+    }
+    std::mt19937_64 random(8);
+    std::uniform_real_distribution<double> unit(0.5, 1.0);
+    std::uniform_int_distribution<int> scale(-905, 905);
+    for (int i = 0; i < 300000; ++i) values.push_back(std::ldexp(unit(random), i % 3 == 0 ? scale(random) : -i % 40));
+    int decided = 0;
+    for (double d : values) {
+        const extended v(d);
+        const extended_detail::Unpacked u = extended_detail::unpack(v);
+        const extended expected = extended_detail::squareRootInIntegers(u);
+        if (std::optional<extended> fast = extended_detail::squareRootInDoubles(u)) {
+            ++decided;
+            ASSERT_TRUE(sameValue(*fast, expected)) << "sqrt in doubles of " << describe(v);
+        }
+        ASSERT_TRUE(sameValue(sqrt(v), expected)) << "sqrt of " << describe(v);
+    }
+    EXPECT_GT(decided, static_cast<int>(values.size()) * 99 / 100);
+    // Not a double: the last bits of the significand set.
+    EXPECT_FALSE(extended_detail::squareRootInDoubles(extended_detail::unpack(oneAnd(1))));
 }
 
 TEST(Extended, CosineAndSineAreCorrectlyRounded) {
