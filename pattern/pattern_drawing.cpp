@@ -9,12 +9,10 @@ MapPoint iterateVirethMap(double x, double y) {
     // The fractional part of x + y, formed with a 64-bit significand.
     double nextX = fractionOfSum(x, y);
     extended ex = nextX;
-    // The root first: its work then overlaps that of cos and sin, which do not need it.
-    extended root = sqrt(fabs(ex));
     extended cosine, sine;
     cosSin(ex, cosine, sine);
     // Left to right: (sqrt|x| * cos x) * sin x.
-    extended pull = root * cosine * sine;
+    extended pull = sqrt(fabs(ex)) * cosine * sine;
     double nextY = static_cast<double>(extended(y) - pull);
     return {nextX, nextY};
 }
