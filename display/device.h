@@ -45,6 +45,13 @@ struct LocalTime {
     int hundredthsSinceMidnight; // time of day, 0 to 8,639,999
 };
 
+// The cheque on the screen, as a device may name it: its reference (the text that lets
+// anyone draw it again) and what is printed on it.
+struct ChequeShown {
+    std::string reference; // e.g. "2026-12-24T12:34:56.78/3"
+    std::string payee, amountInWords, penceInWords, amountInFigures, date;
+};
+
 class Device {
   public:
     virtual ~Device() = default;
@@ -63,6 +70,8 @@ class Device {
     virtual std::string takeKey() = 0;
     // Called by a failure report: waits for one key if a key can come at all.
     virtual void waitForAnyKey() = 0;
+    // Called once for every cheque, after its face is drawn and before its pattern.
+    virtual void chequeBegun(const ChequeShown& cheque) = 0;
     // Called once after each finished pattern.
     virtual void beep() = 0;
     // Called for the date and the time of day.

@@ -328,14 +328,15 @@ void Screen::beep() {
 }
 
 std::string Screen::today() {
-    LocalTime now = device_.localTime();
+    LocalTime now = lastClockReading_ = device_.localTime();
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
     return text;
 }
 
 single Screen::secondsSinceMidnight() {
-    return static_cast<single>(device_.localTime().hundredthsSinceMidnight / 100.0);
+    lastClockReading_ = device_.localTime();
+    return static_cast<single>(lastClockReading_.hundredthsSinceMidnight / 100.0);
 }
 
 void Screen::seedRandom(double seed) {

@@ -48,6 +48,10 @@ class Screen {
     void seedRandom(double seed);
     single random();
     [[noreturn]] void endProgram();
+    // The clock as today() or secondsSinceMidnight() last read it.
+    LocalTime lastClockReading() const { return lastClockReading_; }
+    // Tells the device which cheque is on the screen now.
+    void announceCheque(const ChequeShown& cheque) { device_.chequeBegun(cheque); }
 
     // Told by the pattern drawing after each pass; lets the device show and pace it.
     void endOfPass();
@@ -101,4 +105,5 @@ class Screen {
     int cursorRow_ = 1, cursorColumn_ = 1;
     int textColour_ = 15;
     std::uint32_t randomState_ = 327680;
+    LocalTime lastClockReading_{};
 };

@@ -58,9 +58,30 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
     }
 }
 
+TEST(CommandLine, ReplayTakesOneCheckedReference) {
+    CommandLine good = parse({"--window", "--replay", "2026-12-24T12:34:56.78/3"});
+    EXPECT_EQ(good.action, Action::run);
+    ASSERT_TRUE(good.replay);
+    EXPECT_EQ(*good.replay, (ChequeReference{2026, 12, 24, 4529678, 3}));
+    EXPECT_FALSE(parse({"--window"}).replay);
+
+    const std::pair<std::vector<std::string_view>, std::string> mistakes[] = {
+        {{"--replay"}, "--replay needs a cheque's reference"},
+        {{"--replay", "2026-02-30T12:00:00/1"},
+         "--replay 2026-02-30T12:00:00/1: February 2026 has days 01 to 28"},
+        {{"--replay", "2026-12-24T12:34:56.78/0", "--help"},
+         "--replay 2026-12-24T12:34:56.78/0: the place in the run must be 1 to 1000"},
+    };
+    for (const auto& [arguments, line] : mistakes) {
+        CommandLine got = parse(arguments);
+        EXPECT_EQ(got.action, Action::mistake);
+        EXPECT_EQ(got.mistake, line);
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = kUsage;
-    for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--help", "--version"})
+    for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;

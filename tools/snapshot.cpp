@@ -1,10 +1,8 @@
 // cheque12-snapshot: runs the program on the headless device, with a chosen date, time of
 // day and keys, and writes the screen after the N-th pattern or the contact screen.
-#include "app/main_cycle.h"
-#include "app/start_up.h"
+#include "app/program.h"
 #include "devices/headless/headless_device.h"
 #include "display/key_codes.h"
-#include "display/screen.h"
 #include "tools/frame_recorder.h"
 #include "tools/raw_image.h"
 #ifdef CHEQUE12_WITH_PNG
@@ -87,14 +85,13 @@ bool endsWith(const std::string& text, const std::string& ending) {
 }
 
 // iconSize 0: the whole screen.
-bool writeScreen(const std::string& path, const Screen& screen, int iconSize) {
-    if (endsWith(path, ".raw") && iconSize == 0)
-        return writeScreenRaw(path, screen.pixels(), screen.palette());
+bool writeScreen(const std::string& path, const Framebuffer& pixels, const Palette& palette,
+                 int iconSize) {
+    if (endsWith(path, ".raw") && iconSize == 0) return writeScreenRaw(path, pixels, palette);
 #ifdef CHEQUE12_WITH_PNG
     if (iconSize > 0)
-        return writeRgbaPng(path, iconSize, iconSize,
-                            patternIcon(screen.pixels(), screen.palette(), iconSize));
-    return writeScreenPng(path, screen.pixels(), screen.palette());
+        return writeRgbaPng(path, iconSize, iconSize, patternIcon(pixels, palette, iconSize));
+    return writeScreenPng(path, pixels, palette);
 #else
     fail("this build writes only .raw files (it was built without libpng)");
 #endif
@@ -172,15 +169,14 @@ int main(int argc, char** argv) {
         pollsAfterSpace = 0;
     };
     device.onKeyPoll = [&] {
-        if (pollsAfterSpace >= 0 && ++pollsAfterSpace == 2) throw TakeSnapshot{};
+        if (pollsAfterSpace >= 0 && ++pollsAfterSpace == 2) {
+            device.keepFrame(); // the contact screen
+            throw TakeSnapshot{};
+        }
     };
 
-    Screen screen(device);
-    PatternParams params;
-    PatternState state;
     try {
-        startUp(screen, params);
-        runMainCycle(screen, params, state);
+        runProgram(device);
     } catch (const TakeSnapshot&) {
 #ifdef CHEQUE12_WITH_GIF
         if (gif) {
@@ -190,7 +186,8 @@ int main(int argc, char** argv) {
             return 0;
         }
 #endif
-        if (!writeScreen(output, screen, iconSize)) fail("cannot write " + output);
+        if (!writeScreen(output, device.frames.back(), device.palette, iconSize))
+            fail("cannot write " + output);
         return 0;
     } catch (const ProgramEnded& ended) {
         fail("the program ended (status " + std::to_string(ended.status) + ") before the snapshot");

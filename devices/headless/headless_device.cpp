@@ -6,6 +6,12 @@ void HeadlessDevice::present(const Picture& picture) {
     ++presents;
 }
 
+void HeadlessDevice::chequeBegun(const ChequeShown& shown) {
+    if (onCheque) onCheque(shown);
+    cheque = shown;
+    ++chequesBegun;
+}
+
 void HeadlessDevice::beep() {
     if (onBeep) onBeep();
     ++beeps;

@@ -22,11 +22,14 @@ class HeadlessDevice : public Device {
     std::uint64_t emptyPollLimit = 100000;
     // Called first thing in beep() and takeKey(), to watch or stop the program there.
     std::function<void()> onBeep, onKeyPoll;
+    std::function<void(const ChequeShown&)> onCheque; // and in chequeBegun()
 
     // What the program did.
     int beeps = 0;
     long passes = 0;
     long presents = 0;
+    ChequeShown cheque; // the last cheque begun
+    int chequesBegun = 0;
     std::string terminalOut, terminalErr;
     bool waitedForKey = false;
     bool displayOpened = false;
@@ -39,6 +42,7 @@ class HeadlessDevice : public Device {
     void endOfPass() override { ++passes; }
     std::string takeKey() override;
     void waitForAnyKey() override;
+    void chequeBegun(const ChequeShown& shown) override;
     void beep() override;
     LocalTime localTime() override { return clock; }
     void writeTerminal(std::string_view utf8, bool isError) override;

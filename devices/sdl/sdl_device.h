@@ -37,6 +37,7 @@ class SdlDevice : public Device {
     void endOfPass() override;
     std::string takeKey() override;
     void waitForAnyKey() override;
+    void chequeBegun(const ChequeShown& cheque) override { cheque_ = cheque; }
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
@@ -63,6 +64,7 @@ class SdlDevice : public Device {
     void closeDisplay();
 
     DesktopOptions options_;
+    ChequeShown cheque_; // the cheque on the screen, for the pictures PrintScreen saves
     bool videoStarted_ = false;
     std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;

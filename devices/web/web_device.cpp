@@ -109,3 +109,5 @@ void WebDevice::writeTerminal(std::string_view utf8, bool isError) {
 void showProgramEnded(int status) {
     page_ended(status);
 }
+
+void WebDevice::chequeBegun(const ChequeShown&) {}

@@ -21,6 +21,7 @@ class WebDevice : public Device {
     void endOfPass() override;
     std::string takeKey() override;
     void waitForAnyKey() override;
+    void chequeBegun(const ChequeShown& cheque) override;
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;

@@ -18,7 +18,7 @@ run --help
 [ $STATUS -eq 0 ] || fail "--help: status $STATUS"
 [ ! -s "$ERR" ] || fail "--help wrote to stderr"
 head -n 1 "$OUT" | grep -q '^usage: cheque12 ' || fail "--help: no usage line first"
-for option in --fullscreen --window --renderer --verbose --help --version; do
+for option in --fullscreen --window --renderer --verbose --replay --help --version; do
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 USAGE=$(cat "$OUT")
@@ -26,6 +26,26 @@ USAGE=$(cat "$OUT")
 run --version
 [ $STATUS -eq 0 ] && [ "$(cat "$OUT")" = "cheque12 $VERSION" ] && [ ! -s "$ERR" ] ||
     fail "--version: status $STATUS, not 'cheque12 $VERSION' alone"
+
+# What --help and --version print is checked as written: a full disk, or a pipe whose
+# reader has gone while SIGPIPE is ignored, is said in one line and the status is 1.
+FIFO=$(mktemp -u)
+mkfifo "$FIFO"
+trap 'rm -f "$OUT" "$ERR" "$FIFO"' EXIT
+for argument in --help --version; do
+    for target in full pipe; do
+        if [ $target = full ]; then
+            env -u DISPLAY "$PROGRAM" $argument >/dev/full 2>"$ERR"
+        else
+            # fd 4 writes into a pipe that nobody reads any more: fd 3 was its only reader.
+            (exec 3<>"$FIFO" 4>"$FIFO" 3<&-; trap '' PIPE; exec env -u DISPLAY "$PROGRAM" $argument >&4 4>&-) 2>"$ERR"
+        fi
+        STATUS=$?
+        [ $STATUS -eq 1 ] || fail "$argument into a $target: status $STATUS, not 1"
+        [ "$(wc -l <"$ERR")" -eq 1 ] && grep -q '^cheque12: cannot write to standard output: ' "$ERR" ||
+            fail "$argument into a $target: not one line saying why"
+    done
+done
 
 # Each mistake: its line, then exactly the usage --help shows.
 while IFS='|' read -r arguments line; do
@@ -41,5 +61,7 @@ done <<'CASES'
 picture.png|unexpected argument 'picture.png'
 --window extra|unexpected argument 'extra'
 --help --bogus|unknown option '--bogus'
+--replay|--replay needs a cheque's reference
+--replay 2026-13-01T00:00:00/1|--replay 2026-13-01T00:00:00/1: the month must be 01 to 12
 CASES
 echo "--help, --version and mistakes behave"

@@ -1,12 +1,9 @@
-// cheque12: makes up cheques and draws each one's Vireth pattern over it.
+// cheque12 on the desktop: makes up cheques and draws each one's Vireth pattern over it.
 #include "app/command_line.h"
-#include "app/main_cycle.h"
-#include "app/start_up.h"
+#include "app/program.h"
 #include "app/version.h"
 #include "devices/posix/signals.h"
 #include "devices/sdl/desktop.h"
-#include "display/screen.h"
-#include "pattern/pattern_params.h"
 
 #include <cstdio>
 #include <vector>
@@ -17,10 +14,10 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case CommandLine::Action::help:
         std::fputs(kUsage, stdout);
-        return 0;
+        return finishStandardOutput("cheque12");
     case CommandLine::Action::version:
         std::printf("cheque12 %s\n", kVersion);
-        return 0;
+        return finishStandardOutput("cheque12");
     case CommandLine::Action::mistake:
         std::fprintf(stderr, "cheque12: %s\n%s", command.mistake.c_str(), kUsage);
         return 2;
@@ -29,11 +26,7 @@ int main(int argc, char** argv) {
     }
     try {
         auto device = makeDesktopDevice(command.options);
-        Screen screen(*device);
-        PatternParams params;
-        PatternState state; // x = 0
-        startUp(screen, params);
-        runMainCycle(screen, params, state);
+        runProgram(*device, command.replay);
     } catch (const ProgramEnded& ended) {
         return exitStatusFor(ended); // the device has given the display back by now
     }
