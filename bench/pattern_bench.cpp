@@ -74,6 +74,20 @@ void BM_PatternArithmeticLongestCheque(benchmark::State& run) {
     run.SetItemsProcessed(run.iterations() * kIterationsPerCheque);
 }
 
+// The sweep alone, as a cheque is re-created from the ones before it: only x is kept.
+void BM_PatternSweepLongestCheque(benchmark::State& run) {
+    HeadlessDevice device;
+    Screen screen(device);
+    screen.setMode();
+    PatternParams params = paramsFor(longestCheque(), screen);
+    for (auto _ : run) {
+        PatternState state;
+        sweepPattern(params, state, [](single, single, single) {}, [] {});
+        benchmark::DoNotOptimize(state.x);
+    }
+    run.SetItemsProcessed(run.iterations() * kIterationsPerCheque);
+}
+
 #if LDBL_MANT_DIG == 64
 // The drawing with long double for extended, on a bare framebuffer: the sweep, the map
 // (cos and sin taken apart, as the C library offers them), each point mapped once onto the
@@ -134,3 +148,4 @@ BENCHMARK(BM_DrawPatternLongestCheque)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPatternLongestChequeX87)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_PatternArithmeticLongestCheque)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PatternSweepLongestCheque)->Unit(benchmark::kMillisecond);
