@@ -326,14 +326,16 @@ std::optional<extended> squareRootInDoubles(const Unpacked& u) {
     const double p = r * r;
     const double q = ((high * high - p) + 2 * high * low) + low * low;
     const double e = (v - p) - q;
-    // sqrt v = r + e/(2r) - e²/(8r³) + ..., with |e| <= 2^-52 r²: the correction e/(2r), as
-    // rounded twice, is within 2^-105 r of the exact one and the rest below 2^-107 r, so
-    // r + correction lies within 2^-104.6 r of sqrt v: 2^-40.6 of the last place of a 64-bit
-    // significand in r's binade. sqrt v is never halfway between two such values (its square
-    // would have more than 53 bits), so if r + correction is 2^-30 clear of the halves its
-    // rounding is the root's.
+    // sqrt v = r + e/(2r) - e²/(8r³) + ..., with |e| <= 2^-52 r²: the correction e · (1/2r),
+    // rounded three times, is within 2^-104.4 r of the exact one and the rest below 2^-107 r,
+    // so r + correction lies within 2^-104.2 r of sqrt v: 2^-40.2 of the last place of a
+    // 64-bit significand in r's binade. sqrt v is never halfway between two such values (its
+    // square would have more than 53 bits), so if r + correction is 2^-30 clear of the halves
+    // its rounding is the root's. 1/2r, counted in that last place, is worked out alongside
+    // the residual (the power of two scales it exactly).
     const int exponent = static_cast<int>(copyBits<std::uint64_t>(r) >> 52) - 1023;
-    const double units = (e / (2 * r)) * copyBits<double>(static_cast<std::uint64_t>(1023 + 63 - exponent) << 52);
+    const double lastPlace = copyBits<double>(static_cast<std::uint64_t>(1023 + 63 - exponent) << 52);
+    const double units = e * ((0.5 / r) * lastPlace);
     auto whole = static_cast<std::int64_t>(units);  // |units| <= 2^11
     const double fraction = units - static_cast<double>(whole);
     if (!(std::fabs(std::fabs(fraction) - 0.5) > 0x1p-30)) return std::nullopt;
