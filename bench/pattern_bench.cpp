@@ -34,6 +34,14 @@ PatternParams paramsFor(const ChequeDetails& details, Screen& screen) {
     return params;
 }
 
+// The longest cheque's numbers, with its window set on a screen of its own.
+PatternParams longestChequeParams() {
+    HeadlessDevice device;
+    Screen screen(device);
+    screen.setMode();
+    return paramsFor(longestCheque(), screen);
+}
+
 void BM_DrawPatternLongestCheque(benchmark::State& run) {
     HeadlessDevice device;
     Screen screen(device);
@@ -54,10 +62,7 @@ void BM_DrawPatternLongestCheque(benchmark::State& run) {
 // The same sweep with every Screen call left out: the map, the roundings to single for the
 // point and the colour.
 void BM_PatternArithmeticLongestCheque(benchmark::State& run) {
-    HeadlessDevice device;
-    Screen screen(device);
-    screen.setMode();
-    PatternParams params = paramsFor(longestCheque(), screen);
+    const PatternParams params = longestChequeParams();
     for (auto _ : run) {
         PatternState state;
         sweepPattern(
@@ -76,10 +81,7 @@ void BM_PatternArithmeticLongestCheque(benchmark::State& run) {
 
 // The sweep alone, as a cheque is re-created from the ones before it: only x is kept.
 void BM_PatternSweepLongestCheque(benchmark::State& run) {
-    HeadlessDevice device;
-    Screen screen(device);
-    screen.setMode();
-    PatternParams params = paramsFor(longestCheque(), screen);
+    const PatternParams params = longestChequeParams();
     for (auto _ : run) {
         PatternState state;
         sweepPattern(params, state, [](single, single, single) {}, [] {});
@@ -93,10 +95,7 @@ void BM_PatternSweepLongestCheque(benchmark::State& run) {
 // (cos and sin taken apart, as the C library offers them), each point mapped once onto the
 // cheque area, its pixel read and, on ground, painted, its row's version moved on.
 void BM_DrawPatternLongestChequeX87(benchmark::State& run) {
-    HeadlessDevice device;
-    Screen screen(device);
-    screen.setMode();
-    PatternParams params = paramsFor(longestCheque(), screen);
+    const PatternParams params = longestChequeParams();
     const long double windowX1 = static_cast<single>(params.windowX1);
     const long double windowY1 = static_cast<single>(params.windowY1);
     const double scaleX = static_cast<double>(
