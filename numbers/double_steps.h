@@ -12,7 +12,8 @@
 #include <cstring>
 #include <optional>
 
-// Every double operation below must be one IEEE operation, rounded once to double.
+// Every double operation below must be one IEEE operation, rounded once to double: no
+// wider intermediates, and no fused multiply-adds (the build has -ffp-contract=off).
 static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must be done in double");
 
 namespace double_steps_detail {
