@@ -8,7 +8,7 @@ PROGRAM_PACKAGES=(libsdl2-dev libx11-dev unifont)
 TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file) and tried in (a bare Debian).
-TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap)
+TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap pngcheck)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM

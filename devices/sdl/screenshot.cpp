@@ -1,6 +1,6 @@
 #include "devices/sdl/screenshot.h"
 
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -56,7 +56,7 @@ std::string picturesFolder() {
 }
 
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
-                        const Palette& palette, const std::tm& now) {
+                        const Palette& palette, std::string_view reference, const std::tm& now) {
     std::error_code ignored; // a folder that cannot be made shows up when the file cannot
     std::filesystem::create_directories(folder, ignored);
     int error = 0;
@@ -70,7 +70,7 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
             break;
         }
         std::FILE* file = fdopen(fd, "wb");
-        bool written = file && writeScreenPng(file, pixels, palette) && std::fflush(file) == 0;
+        bool written = file && writeScreenPng(file, pixels, palette, reference) && std::fflush(file) == 0;
         error = errno;
         bool closed = file ? std::fclose(file) == 0 : close(fd) == 0;
         if (written && closed) return "cheque12: picture saved as " + path;

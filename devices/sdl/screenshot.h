@@ -15,7 +15,8 @@ std::string choosePicturesFolder(std::string_view xdgUserDirOutput, const char* 
 std::string picturesFolder();
 
 // Saves the picture into folder (made if missing) as cheque12-YYYY-MM-DD-HHMMSS.png, or
-// with -2, -3 ... added where that name is taken. Returns the line telling the user where
-// it went, or why it could not be saved.
+// with -2, -3 ... added where that name is taken, carrying the reference of the cheque on
+// the screen. Returns the line telling the user where it went, or why it could not be
+// saved.
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,
-                        const Palette& palette, const std::tm& now);
+                        const Palette& palette, std::string_view reference, const std::tm& now);

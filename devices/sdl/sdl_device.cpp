@@ -400,7 +400,7 @@ void SdlDevice::savePicture() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, local) + "\n";
+    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, cheque_.reference, local) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 

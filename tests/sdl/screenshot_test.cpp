@@ -1,6 +1,7 @@
 #include "devices/sdl/screenshot.h"
 
-#include "devices/png/png_image.h"
+#include "screen_files/picture_reading.h"
+#include "screen_files/png_image.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ class SavePicture : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
 
     std::string save(const std::string& folder) {
-        return savePicture(folder, image_->pixels, image_->palette, now_);
+        return savePicture(folder, image_->pixels, image_->palette, "2026-12-24T12:34:56.78/3", now_);
     }
 
     fs::path folder_;
@@ -72,6 +73,10 @@ TEST_F(SavePicture, WritesTheExactIndexedPictureAndSaysWhere) {
         EXPECT_EQ(read->palette[a].green, image_->palette[a].green) << a;
         EXPECT_EQ(read->palette[a].blue, image_->palette[a].blue) << a;
     }
+    // It names the cheque on the screen.
+    PictureRead checked = readPictureToCheck(expected);
+    ASSERT_TRUE(std::holds_alternative<PictureToCheck>(checked)) << std::get<std::string>(checked);
+    EXPECT_EQ(std::get<PictureToCheck>(checked).reference, "2026-12-24T12:34:56.78/3");
 }
 
 TEST_F(SavePicture, NeverOverwritesAFile) {
