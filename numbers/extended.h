@@ -16,6 +16,15 @@
 // Before the functions below take the C library's names: declared after them, the double
 // fabs and sqrt are no longer the compiler's built-ins, and become calls into the library.
 #include <cmath>
+#include <stdexcept>
+
+// Thrown by cos, sin and cosSin for an argument whose result they cannot round with
+// certainty, which no argument is known to be: the program ends with the message rather
+// than draw a point it cannot vouch for. It knows nothing of how the program ends.
+class UndecidableRounding : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class extended {
 public:

@@ -17,6 +17,13 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// libpng's own handlers print "libpng error: ..." on standard error; a failure is the
+// caller's to tell, once, in its own words (errno says why a write failed).
+[[noreturn]] void failQuietly(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
+void ignoreWarning(png_structp, png_const_charp) {}
+
 std::uint8_t eightBit(std::uint8_t level) {
     return std::uint8_t(level * 255 / 63);
 }
@@ -49,7 +56,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length) {
 // libpng gave up, which it says by jumping back here.
 using PngStep = std::function<void(png_structp, png_infop)>;
 bool writePng(const PngStep& attach, const PngStep& put) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -118,7 +125,7 @@ std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
 std::optional<ScreenImage> readScreenPng(const std::string& path) {
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failQuietly, ignoreWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     auto image = std::make_unique<ScreenImage>();
     if (!info || setjmp(png_jmpbuf(png))) {

@@ -5,6 +5,7 @@
 #include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/x11_indexed_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -32,6 +32,18 @@ bool hasNativeWindowSurface(std::string_view driver) {
     return driver == "x11" || driver == "windows" || driver == "cocoa" || driver == "haiku";
 }
 
+// Whether libwayland could look for a compositor at all: a socket handed over, or a
+// display name it can find (an absolute path, or a name in the runtime folder). Without
+// one it fails anyway, after a line of its own on standard error.
+bool mayHaveWayland() {
+    auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? std::string_view(value) : std::string_view();
+    };
+    return !given("WAYLAND_SOCKET").empty() || given("WAYLAND_DISPLAY").starts_with('/') ||
+           given("XDG_RUNTIME_DIR").starts_with('/');
+}
+
 bool environmentSays(const char* name) {
     const char* value = std::getenv(name);
     return value && *value && std::string_view(value) != "0";
@@ -48,15 +60,9 @@ void wakeEventWait() {
     SDL_PushEvent(&event);
 }
 
-void sleepUntil(MonotonicTime when) {
-    // A relative sleep: the tests' fake wall clock rejects absolute monotonic sleeps.
-    auto left = when - std::chrono::steady_clock::now();
-    if (left > left.zero()) std::this_thread::sleep_for(left);
-}
-
 } // namespace
 
-SdlDevice::SdlDevice(const DesktopOptions& options) : options_(options) {
+SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock) : options_(options), clock_(clock) {
     installTerminationHandlers();
 }
 
@@ -76,7 +82,7 @@ bool SdlDevice::startVideo() {
         // Each real display in SDL's order; without one, SDL would settle for an invisible one.
         for (int i = 0; i < SDL_GetNumVideoDrivers() && !videoStarted_; ++i) {
             std::string name = SDL_GetVideoDriver(i);
-            if (isInvisibleDriver(name)) continue;
+            if (isInvisibleDriver(name) || (name == "wayland" && !mayHaveWayland())) continue;
             SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
             videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
             if (!videoStarted_)
@@ -86,15 +92,23 @@ bool SdlDevice::startVideo() {
     }
     if (videoStarted_) {
         videoFailure_.clear();
+        displayVisual_ = askDisplayVisual();
+        // SDL would pick a DirectColor or TrueColor visual of the same depth, whose
+        // 8-bit formats it cannot draw in; the default colour map it can show through Xlib.
+        if (displayVisual_.colourMapId)
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(displayVisual_.colourMapId).c_str());
         setTerminationWakeUp(wakeEventWait);
         watchDisplay();
     }
     return videoStarted_;
 }
 
+// Monochrome: a display of shades of grey alone, or of fewer than 16 colours' depth; a
+// colour display of any depth is drawn on, in the nearest colours it has.
 bool SdlDevice::isMonochrome() {
     SDL_DisplayMode mode;
     if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    if (!displayVisual_.showsColour) return true;
     return mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(mode.format) < 4;
 }
 
@@ -108,6 +122,7 @@ bool SdlDevice::openDisplay() {
 }
 
 bool SdlDevice::wantsRenderer() const {
+    if (displayVisual_.colourMapId) return false; // SDL's renderers cannot draw on a colour map
     return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
            SDL_GetHint(SDL_HINT_RENDER_DRIVER) ||
            !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());
@@ -131,9 +146,11 @@ bool SdlDevice::createWindow() {
     if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
-        // The window system's memory itself, not a texture behind SDL's back.
+        // The window system's memory itself, not a texture behind SDL's back; where SDL
+        // has no surface for the window's format (a colour-map visual), Xlib's images.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!SDL_GetWindowSurface(window_)) return false;
+        if (!(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+            return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -167,6 +184,9 @@ void SdlDevice::sayHowPresented() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
+    else if (indexedWindow_)
+        std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
+                     indexedWindow_->describe().c_str());
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
@@ -178,7 +198,7 @@ void SdlDevice::present(const Picture& picture) {
     rowVersions_ = &picture.rowVersions;
     latestVersion_ = picture.version;
     // A key poll has just looked for events while it rested; no need to look again.
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
     endIfSignalled();
     // While passes that are due come back to back, the last of them shows them all.
@@ -192,18 +212,24 @@ bool SdlDevice::pictureWaiting() const {
 // Shows a changed picture, or one the window lost, at most once a display refresh; a
 // later call shows whatever is left over.
 void SdlDevice::showIfDue() {
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
     refreshGate_.presenting(now);
+    ++presents_;
     bool wholeWindow = redrawWanted_;
     redrawWanted_ = false;
     if (wholeWindow) shown_.forget();
     auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
     shownVersion_ = latestVersion_;
-    if (renderer_)
+    if (renderer_) {
         showThroughRenderer(changes);
-    else
+    } else if (indexedWindow_) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        indexedWindow_->show(*pixels_, *palette_, changes, wholeWindow, width, height);
+    } else {
         showOnSurface(changes, wholeWindow);
+    }
 }
 
 void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
@@ -303,8 +329,8 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
 
 // Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    auto now = Clock::now();
-    sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
+    auto now = clock_.now();
+    clock_.sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
     endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
@@ -319,7 +345,7 @@ std::string SdlDevice::takeKey() {
 // but no longer than a picture waiting for the next refresh, or the sound output
 // waiting to be given back. -1: until an event comes.
 int SdlDevice::restMilliseconds() const {
-    auto now = Clock::now();
+    auto now = clock_.now();
     std::optional<Clock::time_point> until = beeper_.releaseDue();
     if (pictureWaiting()) until = std::min(until.value_or(Clock::time_point::max()), refreshGate_.opensAt());
     if (!until) return -1;
@@ -351,7 +377,7 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
     } else {
         SDL_PumpEvents();
     }
-    lastLooked_ = Clock::now();
+    lastLooked_ = clock_.now();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handleEvent(event);
     keyboard_.settle();
@@ -394,14 +420,13 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     }
 }
 
-// Whatever happens to the file, the program goes on.
+// Whatever happens to the file, the program goes on; the saver says how it went.
 void SdlDevice::savePicture() {
     if (!pixels_) return; // nothing drawn yet
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, cheque_.reference, local) + "\n";
-    std::fputs(line.c_str(), stderr);
+    pictureSaver_.save(*pixels_, *palette_, cheque_.reference, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.
@@ -452,6 +477,7 @@ void SdlDevice::closeDisplay() {
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
     if (!displayLost()) {
+        indexedWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
