@@ -12,9 +12,10 @@
 #include <cstring>
 #include <optional>
 
-// Every double operation below must be one IEEE operation, rounded once to double: no
-// wider intermediates, and no fused multiply-adds (the build has -ffp-contract=off).
-static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must be done in double");
+// The first tries count on every double operation being one IEEE operation, rounded once
+// to double: no fused multiply-adds (the build has -ffp-contract=off) and no wider
+// intermediates. Where a CPU keeps those (the x87 of 32-bit x86), they leave it to extended.
+inline constexpr bool kDoubleOperationsRoundOnce = FLT_EVAL_METHOD == 0;
 
 namespace double_steps_detail {
 
@@ -33,6 +34,7 @@ inline int exponentField(double v) {
 // toward zero), rounded to double.
 inline std::optional<double> fractionOfSumInDoubles(double a, double b) {
     using double_steps_detail::exponentField;
+    if (!kDoubleOperationsRoundOnce) return std::nullopt;
     // The sum exactly, as high + low (Knuth's two-sum, exact for any finite a and b).
     double high = a + b;
     double bPart = high - a;
@@ -63,6 +65,7 @@ inline double fractionOfSum(double a, double b) {
 // The whole number nearest (value - origin) x scale, halves to even, as the extended steps
 // rint((value - origin) x scale), the difference and the product each rounded to extended.
 inline std::optional<double> nearestWholeOfScaledInDoubles(double value, double origin, double scale) {
+    if (!kDoubleOperationsRoundOnce) return std::nullopt;
     double product = (value - origin) * scale;
     if (!(std::fabs(product) < 0x1p31)) return std::nullopt; // large, infinite or NaN
     // The two double roundings are each within 2^-53 of their value and the two extended

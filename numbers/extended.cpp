@@ -1,5 +1,6 @@
 #include "numbers/extended.h"
 
+#include "numbers/double_steps.h"
 #include "numbers/extended_internal.h"
 
 #include <bit>
@@ -314,7 +315,9 @@ SquareRoot squareRoot(U128 m) {
 namespace extended_detail {
 
 std::optional<extended> squareRootInDoubles(const Unpacked& u) {
-    // v must be a double, and far enough inside the double's range for Dekker's product.
+    // v must be a double, and far enough inside the double's range for Dekker's product,
+    // which needs each double operation rounded once.
+    if (!kDoubleOperationsRoundOnce) return std::nullopt;
     if ((u.significand & 0x7FF) != 0 || u.exponent < -900 || u.exponent > 900) return std::nullopt;
     const auto v = copyBits<double>((static_cast<std::uint64_t>(u.exponent + 1023) << 52) |
                                     ((u.significand >> 11) & ((std::uint64_t{1} << 52) - 1)));

@@ -51,6 +51,16 @@ struct Tally {
     long cases = 0, decided = 0, wrong = 0;
 };
 
+// The first tries settle nearly every case, where double operations round once; elsewhere
+// they leave every case to extended.
+void expectMostlyDecided(long decided, long cases) {
+    if (kDoubleOperationsRoundOnce) {
+        EXPECT_GT(decided, cases * 99 / 100) << "the first try should settle nearly every case";
+    } else {
+        EXPECT_EQ(decided, 0);
+    }
+}
+
 // Checks both the first try (where it decides) and the whole step against the reference;
 // `what` names the operands of a failure.
 template <class Fast, class Whole, class Reference, class What>
@@ -110,7 +120,7 @@ TEST(DoubleSteps, FractionOfSumOverThePatternsOwnSums) {
     });
     EXPECT_EQ(tally.wrong, 0);
     EXPECT_GT(tally.cases, 60000);
-    EXPECT_GT(tally.decided, tally.cases * 99 / 100) << "the first try should settle nearly every sum";
+    expectMostlyDecided(tally.decided, tally.cases);
 }
 
 TEST(DoubleSteps, FractionOfSumOverRandomAndEdgeOperands) {
@@ -169,7 +179,7 @@ TEST(DoubleSteps, NearestWholeOverTheWindowEdgesAndHalves) {
         }
     }
     EXPECT_EQ(tally.wrong, 0);
-    EXPECT_GT(tally.decided, tally.cases * 99 / 100);
+    expectMostlyDecided(tally.decided, tally.cases);
 }
 
 TEST(DoubleSteps, NearestWholeOverRandomAndEdgeOperands) {
@@ -195,7 +205,9 @@ TEST(DoubleSteps, NearestWholeOverRandomAndEdgeOperands) {
     };
     for (const auto& c : straddling) {
         checkNearestWhole(tally, c.value, c.origin, c.scale);
-        EXPECT_NE(std::rint((c.value - c.origin) * c.scale), extendedNearestWhole(c.value, c.origin, c.scale));
+        if (kDoubleOperationsRoundOnce) {
+            EXPECT_NE(std::rint((c.value - c.origin) * c.scale), extendedNearestWhole(c.value, c.origin, c.scale));
+        }
     }
     checkNearestWhole(tally, 1.0, 0.0, 0x1p-1074); // an underflowing product
     checkNearestWhole(tally, 0x1p-1074, -0x1p-1074, 0.75);
@@ -216,7 +228,7 @@ TEST(DoubleSteps, NearestWholeOverRandomAndEdgeOperands) {
                           std::ldexp(wide(random), 20 - i % 60));
     }
     EXPECT_EQ(tally.wrong, 0);
-    EXPECT_GT(windowDecided, windowCases * 99 / 100);
+    expectMostlyDecided(windowDecided, windowCases);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "numbers/extended.h"
 
+#include "numbers/double_steps.h"
 #include "numbers/extended_internal.h"
 #include "tests/extended_test_support.h"
 
@@ -313,7 +314,11 @@ TEST(Extended, SquareRootInDoublesIsTheRootInWholeNumbers) {
         }
         ASSERT_TRUE(sameValue(sqrt(v), expected)) << "sqrt of " << describe(v);
     }
-    EXPECT_GT(decided, static_cast<int>(values.size()) * 99 / 100);
+    if (kDoubleOperationsRoundOnce) {
+        EXPECT_GT(decided, static_cast<int>(values.size()) * 99 / 100);
+    } else {
+        EXPECT_EQ(decided, 0);  // the x87's wider doubles leave it to the whole numbers
+    }
     // Not a double: the last bits of the significand set.
     EXPECT_FALSE(extended_detail::squareRootInDoubles(extended_detail::unpack(oneAnd(1))));
 }
