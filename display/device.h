@@ -19,6 +19,18 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, kAttributeCount>;
 
+// A 6-bit colour level (0-63) as the 8-bit level (0-255) screens and files take.
+constexpr std::uint8_t eightBitLevel(std::uint8_t level) {
+    return std::uint8_t(level * 255 / 63);
+}
+
+// The beep every device plays after a pattern: a short tone whose edges swell in and die
+// away, so that it starts and ends without a click.
+inline constexpr double kBeepSeconds = 0.2;
+inline constexpr double kBeepHertz = 800.0;
+inline constexpr double kBeepVolume = 0.25;      // of full scale: clearly heard, not startling
+inline constexpr double kBeepEdgeSeconds = 0.02; // the swell at each end
+
 // For each pixel row, the picture's version when it last changed.
 using RowVersions = std::array<std::uint64_t, kScreenHeight>;
 

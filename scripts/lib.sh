@@ -22,6 +22,11 @@ CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
 # The program under Wayland: a compositor that runs headless (sway), and the keys and
 # screenshots for it.
 WAYLAND_PACKAGES=(sway wtype grim)
+# Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
+# the font); wine runs the tests, nsis and zip make the packages.
+WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
+WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
