@@ -10,7 +10,7 @@ TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its i
 # Debian package is made with (dpkg-shlibdeps, file) and tried in (a bare Debian).
 TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
-E2E_PACKAGES=(xvfb xdotool x11-apps imagemagick evilwm faketime xscreensaver)
+E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm

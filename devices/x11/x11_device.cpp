@@ -49,7 +49,7 @@ unsigned channel(std::uint8_t level, unsigned long mask) {
     while (!(mask >> shift & 1)) ++shift;
     while (mask >> (shift + bits) & 1) ++bits;
     unsigned most = (1u << bits) - 1;
-    return (level * most + 31) / 63 << shift;
+    return level * most / 63 << shift; // as the other devices show the levels
 }
 
 bool nativeByteOrderIsLsbFirst() {
