@@ -20,7 +20,7 @@ struct DesktopOptions {
     bool verbose = false;   // say on stderr how the picture is presented
     // The exhibition mode: a wait for a key that lasts this many seconds goes on as if
     // Return had been pressed. nullopt: the program waits for a key for ever.
-    std::optional<int> autoSeconds;
+    std::optional<int> autoSeconds{};
     bool mute = false; // no beep, and no sound output opened at all
     DrawingTarget target = DrawingTarget::ownWindow;
     std::uint32_t windowId = 0; // the X window, for DrawingTarget::givenWindow

@@ -3,7 +3,10 @@
 #include "app/main_cycle.h"
 #include "app/start_up.h"
 #include "display/screen.h"
+#include "numbers/extended.h"
 #include "pattern/pattern_params.h"
+
+#include <string>
 
 namespace {
 
@@ -35,10 +38,15 @@ class StoppedClock : public Device {
     Screen screen(device);
     PatternParams params;
     PatternState state; // x = 0
-    startUp(screen, params);
-    ChequeRun chequeRun{screen.lastClockReading().hundredthsSinceMidnight, firstPlace};
-    for (int place = 1; place < firstPlace; ++place) makeChequeUnseen(screen, params, state);
-    runMainCycle(screen, params, state, chequeRun);
+    try {
+        startUp(screen, params);
+        ChequeRun chequeRun{screen.lastClockReading().hundredthsSinceMidnight, firstPlace};
+        for (int place = 1; place < firstPlace; ++place) makeChequeUnseen(screen, params, state);
+        runMainCycle(screen, params, state, chequeRun);
+    } catch (const UndecidableRounding& fault) {
+        // Never expected; the program ends the one way, so the display is given back.
+        screen.endWithFault(std::string("cheque12: ") + fault.what());
+    }
 }
 
 } // namespace

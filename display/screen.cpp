@@ -348,6 +348,11 @@ void Screen::endProgram() {
     throw ProgramEnded{0};
 }
 
+void Screen::endWithFault(std::string_view line) {
+    device_.writeTerminal(std::string(line) + "\n", true);
+    throw ProgramEnded{1};
+}
+
 void Screen::show() {
     if (graphicsMode_) device_.present(Picture{pixels_, palette_, version_, rowVersions_});
 }

@@ -45,6 +45,8 @@ class Screen {
     void seedRandom(double seed);
     single random();
     [[noreturn]] void endProgram();
+    // A fault of the program's own: the line on standard error, then the end, status 1.
+    [[noreturn]] void endWithFault(std::string_view line);
     // The clock as today() or secondsSinceMidnight() last read it.
     LocalTime lastClockReading() const { return lastClockReading_; }
     // Tells the device which cheque is on the screen now.

@@ -13,6 +13,15 @@
 // unsupported argument never gives a plausible but wrong value. cosSin gives both at once,
 // for the price of about one.
 #include <cstdint>
+#include <stdexcept>
+
+// Thrown by cos, sin and cosSin for an argument whose result they cannot round with
+// certainty, which no argument is known to be: the program ends with the message rather
+// than draw a point it cannot vouch for. It knows nothing of how the program ends.
+class UndecidableRounding : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class extended {
 public:

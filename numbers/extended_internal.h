@@ -151,6 +151,10 @@ extended wideSin(extended x);
 extended narrowCos(extended x);
 extended narrowSin(extended x);
 
+// What cos and sin do when not even the 256-bit series decides x's rounding: throw
+// UndecidableRounding, naming the function and x.
+[[noreturn]] void undecidable(const Unpacked& x, const char* name);
+
 // cos and sin of the knot k/64 (k = 0 to 64) as the table holds them: 127 fraction bits.
 struct KnotEntry {
     U128 cos, sin;

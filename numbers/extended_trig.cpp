@@ -21,8 +21,8 @@
 // lies between them; if they differ, the 256-bit series of x decides. cos x and sin x of
 // a nonzero extended x are never a rounding midpoint (they are transcendental), so the
 // wider retry decides all but arguments closer to one
-// than about 2^-240 relative, which are not expected to exist; if one did, the program
-// stops loudly rather than draw a wrong point.
+// than about 2^-240 relative, which are not expected to exist; if one did, cos and sin
+// throw UndecidableRounding rather than give a wrong point.
 #include "numbers/extended.h"
 
 #include "numbers/extended_internal.h"
@@ -31,7 +31,6 @@
 #include <bit>
 #include <cassert>
 #include <cstdio>
-#include <cstdlib>
 
 namespace extended_detail {
 namespace {
@@ -385,12 +384,6 @@ bool sameBits(extended a, extended b) {
     return a.signExponent() == b.signExponent() && a.significand() == b.significand();
 }
 
-[[noreturn]] void undecidable(const Unpacked& x, const char* name) {
-    std::fprintf(stderr, "extended %s: cannot round the result for significand %016llx exponent %d\n", name,
-                 static_cast<unsigned long long>(x.significand), x.exponent);
-    std::abort();
-}
-
 // The narrow interval's rounding if both ends agree, else the 256-bit series'.
 template <Bounds (*bounds256)(const Unpacked&)>
 extended decide(const Bounds& narrow, const Unpacked& x, const char* name) {
@@ -436,6 +429,14 @@ CosSin cosSinOf(extended v) {
 }
 
 }  // namespace
+
+[[noreturn]] void undecidable(const Unpacked& x, const char* name) {
+    char message[128];
+    std::snprintf(message, sizeof message,
+                  "extended %s: cannot round the result for significand %016llx exponent %d", name,
+                  static_cast<unsigned long long>(x.significand), x.exponent);
+    throw UndecidableRounding(message);
+}
 
 // Both ends round as value itself when the bits below its significand keep more than the
 // error clear of zero, of the next unit and of the half, which is nearly always: then one

@@ -7,19 +7,26 @@ TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
 TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
-# Debian package is made with (dpkg-shlibdeps, file) and tried in (a bare Debian).
-TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap)
+# Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
+# (a bare Debian); pngcheck for the pictures the tests write.
+TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
-# ensure_packages PKG...: installs those that dpkg does not know as installed.
+# is_installed PKG: dpkg has the package installed, not merely known (a package removed
+# but not purged is still known, as "deinstall ok config-files").
+is_installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+# ensure_packages PKG...: installs those that dpkg does not have installed.
 ensure_packages() {
     local missing=() pkg
     for pkg in "$@"; do
-        dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+        is_installed "$pkg" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing missing packages: ${missing[*]}"

@@ -326,6 +326,19 @@ TEST(ExtendedDeathTest, CosineAndSineRefuseArgumentsAboveOne) {
 #endif
 }
 
+// A rounding that not even the 256-bit series decides (none is known) is refused with an
+// exception naming the function and the argument, for the program to end by; never an
+// abort, which would leave the display and the terminal taken.
+TEST(Extended, AnUndecidableRoundingIsThrownNotAborted) {
+    try {
+        extended_detail::undecidable(extended_detail::unpack(extended(0.5)), "cos");
+        ADD_FAILURE() << "returned";
+    } catch (const UndecidableRounding& refused) {
+        EXPECT_STREQ(refused.what(), "extended cos: cannot round the result for significand "
+                                     "8000000000000000 exponent -1");
+    }
+}
+
 // cos and sin keep the pair of the last x: whichever order they come in, and with other
 // arguments between, each must give its own x's value, the same as cosSin and the 256-bit
 // series.

@@ -1,4 +1,7 @@
-#include "tools/gif_animation.h"
+#include "screen_files/gif_animation.h"
+
+#include "app/version.h"
+#include "screen_files/file_output.h"
 
 #include "app/main_cycle.h"
 #include "app/start_up.h"
@@ -10,11 +13,16 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
 
 struct PatternDone {};
+
+bool writeGif(const std::string& path, const Animation& animation) {
+    return writeFileWhole(path, encodeGif(animation)).empty();
+}
 
 class GifAnimation : public ::testing::Test {
   protected:
@@ -48,13 +56,14 @@ TEST_F(GifAnimation, PlaysBackThePatternGrowingAndEndsOnTheScreen) {
         PatternDone);
     ASSERT_GT(device.frames.size(), 10u);
     const int frameCount = int(device.frames.size());
-    Animation animation{device.palette, std::move(device.frames), 8, 300};
+    Animation animation{device.palette, std::move(device.frames), 8, 300, "2026-12-24T12:00:00.00/1"};
     ASSERT_TRUE(writeGif(path_, animation));
 
     GifPlayback playback = readGif(path_);
     ASSERT_FALSE(playback.frames.empty()) << "not readable as a 640 x 480 GIF";
     EXPECT_EQ(playback.globalColours, 16);
     EXPECT_TRUE(playback.loops);
+    EXPECT_EQ(playback.comment, "cheque12: 2026-12-24T12:00:00.00/1\nSoftware: cheque12 " + std::string(kVersion));
     for (int a = 0; a < kAttributeCount; ++a) {
         EXPECT_EQ(playback.palette[a].red, screen.palette()[a].red) << a;
         EXPECT_EQ(playback.palette[a].green, screen.palette()[a].green) << a;
@@ -110,11 +119,10 @@ TEST_F(GifAnimation, FramesThatChangeNothingShowTheOneBeforeLonger) {
     }
 }
 
-TEST_F(GifAnimation, AFileThatCannotBeWrittenIsReported) {
-    Animation animation;
-    animation.frames.resize(1);
-    EXPECT_FALSE(writeGif("/nonexistent-folder/pattern.gif", animation));
+TEST_F(GifAnimation, AFileThatCannotBeReadGivesNoFrames) {
     EXPECT_TRUE(readGif("/nonexistent-folder/pattern.gif").frames.empty());
+    std::ofstream(path_) << "GIF89a, and then nothing";
+    EXPECT_TRUE(readGif(path_).frames.empty());
 }
 
 } // namespace

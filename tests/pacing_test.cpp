@@ -145,38 +145,8 @@ TEST(GateRate, PresentsKeepTheDisplaysRate) {
     EXPECT_EQ(presents, 60);
 }
 
-// The desktop's drawing loop on a pretend clock, passes taking no time: each pass ends
-// with a present if the gate is open and no further pass is due yet, then the device
-// waits until passStart says. Over a second: the passes keep their 300 a second, the
-// presents the display's 60, the program wakes about once a refresh, and every present
-// shows every pass that was due by then.
-TEST(Batching, PassesOfARefreshAreDrawnTogetherAndShownAtOnce) {
-    const MonotonicDuration period = std::chrono::nanoseconds(1'000'000'000 / 300);
-    const MonotonicDuration refresh = std::chrono::microseconds(16667);
-    PassPacer pacer(period, 10 * period);
-    RefreshGate gate(refresh);
-    MonotonicTime now = at(0ms), firstDue = now;
-    int passes = 0, presents = 0, wakeUps = 0;
-    while (now < at(1000ms)) {
-        ++passes; // a pass, begun at now, never before it is due
-        EXPECT_LE(passes, int((now - firstDue) / period) + 1) << "pass " << passes << " is early";
-        if (!pacer.behindAt(now) && gate.isOpen(now)) {
-            gate.presenting(now);
-            ++presents;
-            // Shown: every pass due by now has been drawn.
-            EXPECT_GE(passes, int((now - firstDue) / period) + 1) << "at present " << presents;
-        }
-        MonotonicTime start = passStart(pacer.nextPassAt(now), now, gate.opensAt());
-        if (start > now) ++wakeUps;
-        now = start;
-    }
-    // Up to a refresh's worth of passes (five) due before the second's end come as the
-    // next refresh does, just after it.
-    EXPECT_GE(passes, 300 - 5);
-    EXPECT_LE(passes, 301);
-    EXPECT_NEAR(presents, 60, 1);
-    EXPECT_LE(wakeUps, 61);
-}
+// The desktop's drawing loop itself, on a pretend clock, is tested with the SDL device
+// (tests/sdl/sdl_device_test.cpp).
 
 // A pass that is due, or late, begins at once whatever the window; one not yet due waits
 // for the later of its time and the window's next refresh.

@@ -1,5 +1,6 @@
 #include "app/program.h"
 #include "devices/headless/headless_device.h"
+#include "numbers/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,24 @@ TEST(Program, AReplayShowsItsOwnDateOnTheCheque) {
     FinishedCheque replayed = runUntilBeep(ChequeReference{2027, 2, 28, 4529678, 2}, 1);
     EXPECT_EQ(replayed.cheques[0].date, "28 - 02 - 2027");
     EXPECT_EQ(replayed.cheques[0].reference, "2027-02-28T12:34:56.78/2");
+}
+
+// cos and sin refuse a rounding they cannot decide by throwing; that must end the program
+// the one way, status 1 and the reason on standard error, not abort it with the display
+// still taken. The throw comes here where the device is called during the first pattern.
+TEST(Program, ARoundingThatCannotBeDecidedEndsItWithItsReason) {
+    HeadlessDevice device;
+    device.keys.assign(1, "\r");
+    device.onBeep = [] { throw UndecidableRounding("extended cos: cannot round the result"); };
+    std::optional<int> status;
+    try {
+        runProgram(device, std::nullopt);
+    } catch (const ProgramEnded& ended) {
+        status = ended.status;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(device.terminalErr, "cheque12: extended cos: cannot round the result\n");
+    EXPECT_EQ(device.keys.size(), 1u) << "the program went on after the fault";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/main_cycle.h"
 #include "app/start_up.h"
 #include "test_support.h"
-#include "devices/png/png_image.h"
+#include "screen_files/png_image.h"
 
 #include <gtest/gtest.h>
 

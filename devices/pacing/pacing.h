@@ -14,6 +14,18 @@ inline constexpr MonotonicDuration kPassPeriod = std::chrono::nanoseconds(1'000'
 // on at its pace without rushing.
 inline constexpr MonotonicDuration kCatchUpLimit = 10 * kPassPeriod;
 
+// The monotonic clock a device paces its drawing by, and its sleep: the real one, or a
+// pretend one in tests, so the device's own loop can be run through a second at once.
+class PaceClock {
+  public:
+    virtual ~PaceClock() = default;
+    virtual MonotonicTime now() = 0;
+    // Returns at `when`, or at once if that has passed.
+    virtual void sleepUntil(MonotonicTime when) = 0;
+};
+// std::chrono::steady_clock, with relative sleeps.
+PaceClock& realPaceClock();
+
 // Passes at a steady rate. A pass that comes late by up to catchUpLimit (a present that
 // waited for the display) is made up for by the next ones; after a longer stall (the
 // program stopped, the machine suspended) the drawing goes on from now at its pace,

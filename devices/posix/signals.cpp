@@ -65,6 +65,9 @@ void installTerminationHandlers() {
     if (pipe(wakePipe) == 0) {
         for (int fd : wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    // A message nobody can read (standard error a pipe whose reader has gone) is lost,
+    // and the write fails; it must not end the program, as SIGPIPE would.
+    std::signal(SIGPIPE, SIG_IGN);
     sigset_t set = terminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::thread(takeSignals).detach();

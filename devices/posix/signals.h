@@ -11,6 +11,7 @@
 #include "display/device.h"
 
 // Called before any other thread is started, so that all of them inherit the blocking.
+// SIGPIPE is ignored from then on: a message that cannot be written never ends the program.
 void installTerminationHandlers();
 
 // The terminating signal that has arrived, 0 while none has.

@@ -5,6 +5,7 @@
 #include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/x11_indexed_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -32,6 +32,18 @@ bool hasNativeWindowSurface(std::string_view driver) {
     return driver == "x11" || driver == "windows" || driver == "cocoa" || driver == "haiku";
 }
 
+// Whether libwayland could look for a compositor at all: a socket handed over, or a
+// display name it can find (an absolute path, or a name in the runtime folder). Without
+// one it fails anyway, after a line of its own on standard error.
+bool mayHaveWayland() {
+    auto given = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? std::string_view(value) : std::string_view();
+    };
+    return !given("WAYLAND_SOCKET").empty() || given("WAYLAND_DISPLAY").starts_with('/') ||
+           given("XDG_RUNTIME_DIR").starts_with('/');
+}
+
 bool environmentSays(const char* name) {
     const char* value = std::getenv(name);
     return value && *value && std::string_view(value) != "0";
@@ -48,16 +60,10 @@ void wakeEventWait() {
     SDL_PushEvent(&event);
 }
 
-void sleepUntil(MonotonicTime when) {
-    // A relative sleep: the tests' fake wall clock rejects absolute monotonic sleeps.
-    auto left = when - std::chrono::steady_clock::now();
-    if (left > left.zero()) std::this_thread::sleep_for(left);
-}
-
 } // namespace
 
-SdlDevice::SdlDevice(const DesktopOptions& options)
-    : options_(options), unattended_(patienceOf(options.autoSeconds)) {
+SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
+    : options_(options), clock_(clock), unattended_(patienceOf(options.autoSeconds)) {
     installTerminationHandlers();
 }
 
@@ -77,7 +83,7 @@ bool SdlDevice::startVideo() {
         // Each real display in SDL's order; without one, SDL would settle for an invisible one.
         for (int i = 0; i < SDL_GetNumVideoDrivers() && !videoStarted_; ++i) {
             std::string name = SDL_GetVideoDriver(i);
-            if (isInvisibleDriver(name)) continue;
+            if (isInvisibleDriver(name) || (name == "wayland" && !mayHaveWayland())) continue;
             SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
             videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
             if (!videoStarted_)
@@ -87,15 +93,23 @@ bool SdlDevice::startVideo() {
     }
     if (videoStarted_) {
         videoFailure_.clear();
+        displayVisual_ = askDisplayVisual();
+        // SDL would pick a DirectColor or TrueColor visual of the same depth, whose
+        // 8-bit formats it cannot draw in; the default colour map it can show through Xlib.
+        if (displayVisual_.colourMapId)
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(displayVisual_.colourMapId).c_str());
         setTerminationWakeUp(wakeEventWait);
         watchDisplay();
     }
     return videoStarted_;
 }
 
+// Monochrome: a display of shades of grey alone, or of fewer than 16 colours' depth; a
+// colour display of any depth is drawn on, in the nearest colours it has.
 bool SdlDevice::isMonochrome() {
     SDL_DisplayMode mode;
     if (!startVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+    if (!displayVisual_.showsColour) return true;
     return mode.format != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(mode.format) < 4;
 }
 
@@ -109,6 +123,7 @@ bool SdlDevice::openDisplay() {
 }
 
 bool SdlDevice::wantsRenderer() const {
+    if (displayVisual_.colourMapId) return false; // SDL's renderers cannot draw on a colour map
     return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
            SDL_GetHint(SDL_HINT_RENDER_DRIVER) ||
            !hasNativeWindowSurface(SDL_GetCurrentVideoDriver());
@@ -132,9 +147,11 @@ bool SdlDevice::createWindow() {
     if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
-        // The window system's memory itself, not a texture behind SDL's back.
+        // The window system's memory itself, not a texture behind SDL's back; where SDL
+        // has no surface for the window's format (a colour-map visual), Xlib's images.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!SDL_GetWindowSurface(window_)) return false;
+        if (!(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+            return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
@@ -168,6 +185,9 @@ void SdlDevice::sayHowPresented() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
+    else if (indexedWindow_)
+        std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
+                     indexedWindow_->describe().c_str());
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
@@ -179,7 +199,7 @@ void SdlDevice::present(const Picture& picture) {
     rowVersions_ = &picture.rowVersions;
     latestVersion_ = picture.version;
     // A key poll has just looked for events while it rested; no need to look again.
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
     endIfSignalled();
     // While passes that are due come back to back, the last of them shows them all.
@@ -193,18 +213,24 @@ bool SdlDevice::pictureWaiting() const {
 // Shows a changed picture, or one the window lost, at most once a display refresh; a
 // later call shows whatever is left over.
 void SdlDevice::showIfDue() {
-    auto now = Clock::now();
+    auto now = clock_.now();
     if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
     refreshGate_.presenting(now);
+    ++presents_;
     bool wholeWindow = redrawWanted_;
     redrawWanted_ = false;
     if (wholeWindow) shown_.forget();
     auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
     shownVersion_ = latestVersion_;
-    if (renderer_)
+    if (renderer_) {
         showThroughRenderer(changes);
-    else
+    } else if (indexedWindow_) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        indexedWindow_->show(*pixels_, *palette_, changes, wholeWindow, width, height);
+    } else {
         showOnSurface(changes, wholeWindow);
+    }
 }
 
 void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
@@ -304,13 +330,13 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
 
 // Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
 void SdlDevice::endOfPass() {
-    auto now = Clock::now();
-    sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
+    auto now = clock_.now();
+    clock_.sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
     endIfSignalled(); // events are handled by the present() that comes with every pass
 }
 
 std::string SdlDevice::takeKey() {
-    unattended_.polling(Clock::now());
+    unattended_.polling(clock_.now());
     if (keyboard_.empty()) handleEvents(restMilliseconds());
     showIfDue();
     beeper_.releaseIfPlayed();
@@ -318,14 +344,14 @@ std::string SdlDevice::takeKey() {
         unattended_.keyCame();
         return keyboard_.take();
     }
-    return unattended_.answers(Clock::now()) ? std::string(1, '\r') : std::string();
+    return unattended_.answers(clock_.now()) ? std::string(1, '\r') : std::string();
 }
 
 // How long an empty key poll may rest in the window system's wait: until an event comes,
 // but no longer than a picture waiting for the next refresh, the sound output waiting
 // to be given back, or the exhibition mode's Return. -1: until an event comes.
 int SdlDevice::restMilliseconds() const {
-    auto now = Clock::now();
+    auto now = clock_.now();
     std::optional<Clock::time_point> until = beeper_.releaseDue();
     if (auto answer = unattended_.answerDue())
         until = std::min(until.value_or(Clock::time_point::max()), *answer);
@@ -359,7 +385,7 @@ void SdlDevice::handleEvents(int waitMilliseconds) {
     } else {
         SDL_PumpEvents();
     }
-    lastLooked_ = Clock::now();
+    lastLooked_ = clock_.now();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handleEvent(event);
     keyboard_.settle();
@@ -402,14 +428,13 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     }
 }
 
-// Whatever happens to the file, the program goes on.
+// Whatever happens to the file, the program goes on; the saver says how it went.
 void SdlDevice::savePicture() {
     if (!pixels_) return; // nothing drawn yet
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, local) + "\n";
-    std::fputs(line.c_str(), stderr);
+    pictureSaver_.save(*pixels_, *palette_, cheque_.reference, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.
@@ -461,6 +486,7 @@ void SdlDevice::closeDisplay() {
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
     if (!displayLost()) {
+        indexedWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

@@ -13,11 +13,14 @@
 #include "devices/sdl/key_translation.h"
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
+#include "devices/sdl/screenshot.h"
 #include "devices/sdl/sdl_layout.h"
+#include "devices/sdl/x11_indexed_window.h"
 
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,7 +28,8 @@
 class SdlDevice : public Device {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
-    explicit SdlDevice(const DesktopOptions& options = {});
+    // The drawing is paced by `clock`: the real one, or a pretend one in tests.
+    explicit SdlDevice(const DesktopOptions& options = {}, PaceClock& clock = realPaceClock());
     // Gives the display back as it was found.
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
@@ -41,6 +45,9 @@ class SdlDevice : public Device {
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
+
+    // How many times the picture has gone out to the window so far.
+    long presentsMade() const { return presents_; }
 
   private:
     using Clock = std::chrono::steady_clock;
@@ -64,12 +71,16 @@ class SdlDevice : public Device {
     void closeDisplay();
 
     DesktopOptions options_;
+    PaceClock& clock_;
+    long presents_ = 0;
     ChequeShown cheque_; // the cheque on the screen, for the pictures PrintScreen saves
     bool videoStarted_ = false;
     std::string videoFailure_; // why the display could not be used, once tried
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
+    std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
+    DisplayVisual displayVisual_;
 
     const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
     const Palette* palette_ = nullptr;
@@ -90,4 +101,5 @@ class SdlDevice : public Device {
 
     KeyboardReader keyboard_;
     SdlBeeper beeper_;
+    PictureSaver pictureSaver_; // off the window's thread
 };

@@ -4,7 +4,7 @@
 #
 # The program runs with its wall clock fixed at the reference date and time (libfaketime;
 # the monotonic clock stays real, so the pacing is as usual): its first cheque and pattern
-# are always those of tests/data/first_pattern.png, 1,705 passes, about 5.7 s.
+# are always those of tests/data/first_pattern.png, 575 passes, about 1.9 s.
 #
 # The screen is read through the program's palette: pixel colours are turned back into
 # the attributes 0-15 the program drew with (see attribute_of).
@@ -15,14 +15,19 @@ E2E_SKIP=77 # ctest's SKIP_RETURN_CODE
 
 e2e_begin() {
     PROGRAM=$1
-    WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-e2e.XXXXXX")
+    # Under the build folder, beside the program: a test that ctest ends at its timeout
+    # gets no chance to clean up, and what it leaves goes with the build.
+    local build
+    build=$(cd "$(dirname "$PROGRAM")" && pwd)
+    mkdir -p "$build/e2e-work"
+    WORK=$(mktemp -d "$build/e2e-work/XXXXXX")
     AUDIO=$WORK/beep.raw
     XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID="" OTHER_PIDS=()
     trap e2e_cleanup EXIT
     local tool
-    for tool in Xvfb xdotool xwd convert od awk mkfifo; do
+    for tool in Xvfb xdotool xwd xprop convert od awk mkfifo; do
         command -v "$tool" >/dev/null && continue
-        missing "$tool is missing (packages xvfb xdotool x11-apps imagemagick)"
+        missing "$tool is missing (packages xvfb xdotool x11-apps x11-utils imagemagick)"
     done
     FAKETIME_LIB=$(dpkg -L libfaketime 2>/dev/null | grep -m1 '/libfaketime\.so\.1$')
     [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
@@ -70,13 +75,15 @@ wait_until() {
     done
 }
 
-# start_xvfb [WIDTHxHEIGHT]: a private X server; it picks a free display number itself
-# and writes it to us once it is ready for clients.
+# start_xvfb [WIDTHxHEIGHT [DEPTH [XVFB OPTION...]]]: a private X server (24 bits deep
+# unless told); it picks a free display number itself and writes it to us once it is
+# ready for clients.
 start_xvfb() {
-    local size=${1:-1280x1024}
+    local size=${1:-1280x1024} depth=${2:-24}
+    shift $(($# > 2 ? 2 : $#))
     # -noreset: the server would otherwise reset whenever its last client leaves, and
     # refuse whoever connects in that moment.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset \
+    Xvfb -displayfd 3 -screen 0 "${size}x${depth}" "$@" -nolisten tcp -noreset \
         3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until 10 grep -q '^[0-9]' "$WORK/xvfb.display" || fail "could not start Xvfb"
@@ -84,7 +91,7 @@ start_xvfb() {
     read -r ROOT_W ROOT_H < <(xdotool getdisplaygeometry)
 }
 
-# start_desktop: an X server with a window manager, as a person's desktop has, when the
+# start_desktop [start_xvfb's arguments]: an X server with a window manager, as a person's desktop has, when the
 # small evilwm is installed (fullscreen needs one); a bare X server otherwise, or when
 # E2E_BARE_X is set.
 start_desktop() {
@@ -96,24 +103,41 @@ start_desktop() {
     fi
     evilwm >"$WORK/wm.log" 2>&1 &
     WM_PID=$!
-    sleep 0.5 # it takes over the root window in a few milliseconds
-    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager did not start"
+    wait_until 10 wm_is_up || fail "the window manager did not start"
     HAVE_WM=yes
+}
+
+# wm_is_up: the window manager has taken over the screen; it names its check window on
+# the root window once it manages windows.
+wm_is_up() {
+    kill -0 "$WM_PID" 2>/dev/null || fail "the window manager ended: $(cat "$WORK/wm.log")"
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
 # its beeps collected in $AUDIO (or, with E2E_AUDIO_FILE set, written by SDL into that
-# file). With E2E_REAL_CLOCK set, on the real clock (for measuring costs: libfaketime
-# makes every clock call dear).
+# file), its standard error in $WORK/program.err (or the descriptor E2E_STDERR_FD). With
+# E2E_REAL_CLOCK set, on the real clock (for measuring costs: libfaketime makes every
+# clock call dear).
 start_program() {
     collect_audio
     local clock=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78"
         FAKETIME_DONT_FAKE_MONOTONIC=1)
     [ -n "${E2E_REAL_CLOCK:-}" ] && clock=()
-    env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
-        SDL_DISKAUDIOFILE="${E2E_AUDIO_FILE:-$WORK/audio.fifo}" \
-        "$PROGRAM" "$@" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+    (
+        if [ -n "${E2E_STDERR_FD:-}" ]; then exec 2>&"$E2E_STDERR_FD"; else exec 2>"$WORK/program.err"; fi
+        exec env -u WAYLAND_DISPLAY "${clock[@]}" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+            SDL_DISKAUDIOFILE="${E2E_AUDIO_FILE:-$WORK/audio.fifo}" "$PROGRAM" "$@" >"$WORK/program.out" </dev/null
+    ) &
     PROGRAM_PID=$!
+}
+
+# unread_pipe FD: opens descriptor FD on a pipe nobody reads, as a pipe to a reader that
+# has ended: a write to it fails (EPIPE) and raises SIGPIPE.
+unread_pipe() {
+    rm -f "$WORK/unread"
+    mkfifo "$WORK/unread"
+    eval "exec 9<>\"\$WORK/unread\" $1>\"\$WORK/unread\" 9<&-"
 }
 
 # collect_audio: a fresh, empty $AUDIO. The program opens its sound output for each beep
@@ -222,6 +246,16 @@ save_picture() {
     convert -size "${ROOT_W}x${ROOT_H}" -depth 8 "rgb:$SHOT" \
         -crop "$((640 * SCALE))x$((480 * SCALE))+${PIC_X}+${PIC_Y}" +repage \
         -sample 640x480! "$WORK/$1.png"
+}
+
+# expect_first_pattern WHAT: the picture of the last capture is the reference date and
+# time's first pattern, tests/data/first_pattern.png, pixel for pixel.
+expect_first_pattern() {
+    local reference differing
+    reference=$(dirname "${BASH_SOURCE[0]}")/../data/first_pattern.png
+    save_picture first-pattern
+    differing=$(compare -metric AE "$reference" "$WORK/first-pattern.png" null: 2>&1 | cut -d' ' -f1)
+    [ "$differing" = 0 ] || fail "$1: the first pattern differs from first_pattern.png in $differing pixels"
 }
 
 # differing_pixels A B: how many pixels of two saved pictures differ.

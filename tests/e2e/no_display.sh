@@ -1,23 +1,48 @@
 #!/usr/bin/env bash
 # Without any display the program reports it on the terminal and, with no terminal to
-# read a key from, ends at once with status 1.
+# read a key from, ends at once with status 1. Its three lines are the only ones: no
+# library's complaint about a display that is not there comes first, yet a Wayland
+# session the environment points at is still tried.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
 
-start=$(date +%s%N)
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$PROGRAM" \
-    >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
-PROGRAM_PID=$!
-wait_for_exit 5
-elapsed=$((($(date +%s%N) - start) / 1000000))
+mkdir -m 700 "$WORK/runtime"
+# The cases: the environment besides no DISPLAY, and whether Wayland is to be tried.
+while IFS='|' read -r environment wayland; do
+    start=$(date +%s%N)
+    env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER \
+        $environment "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+    PROGRAM_PID=$!
+    wait_for_exit 5
+    elapsed=$((($(date +%s%N) - start) / 1000000))
+    case="with '${environment:-nothing}'"
 
-[ "$EXIT_STATUS" -eq 1 ] || fail "status $EXIT_STATUS, not 1"
-[ "$elapsed" -lt 1000 ] || fail "took ${elapsed} ms to give up"
-grep -qx "Illegal function call" "$WORK/program.err" || fail "no 'Illegal function call'"
-grep -qx "Hit any key to return to system" "$WORK/program.err" || fail "no prompt"
-grep -q "^cheque12: cannot open a window: ." "$WORK/program.err" || fail "no reason given"
-[ ! -s "$WORK/program.out" ] || fail "standard output is not empty"
-note "ended with status 1 after ${elapsed} ms: $(grep '^cheque12:' "$WORK/program.err")"
+    [ "$EXIT_STATUS" -eq 1 ] || fail "$case: status $EXIT_STATUS, not 1"
+    [ "$elapsed" -lt 1000 ] || fail "$case: took ${elapsed} ms to give up"
+    [ "$(wc -l <"$WORK/program.err")" -eq 3 ] &&
+        grep -q "^cheque12: cannot open a window: ." <(sed -n 1p "$WORK/program.err") &&
+        [ "$(sed -n 2p "$WORK/program.err")" = "Illegal function call" ] &&
+        [ "$(sed -n 3p "$WORK/program.err")" = "Hit any key to return to system" ] ||
+        fail "$case: not the program's three lines alone: $(cat "$WORK/program.err")"
+    tried=no
+    grep -q "wayland:" "$WORK/program.err" && tried=yes
+    [ "$tried" = "$wayland" ] || fail "$case: Wayland tried: $tried, not $wayland"
+    [ ! -s "$WORK/program.out" ] || fail "$case: standard output is not empty"
+    note "$case: status 1 after ${elapsed} ms: $(head -n 1 "$WORK/program.err")"
+done <<CASES
+|no
+XDG_RUNTIME_DIR=$WORK/runtime|yes
+WAYLAND_DISPLAY=$WORK/runtime/wayland-0|yes
+CASES
+
+# Standard error a pipe whose reader has gone: the lines are lost, not the status.
+unread_pipe 4
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$PROGRAM" >/dev/null 2>&4 </dev/null &
+PROGRAM_PID=$!
+exec 4>&-
+wait_for_exit 5
+[ "$EXIT_STATUS" -eq 1 ] || fail "with standard error unread: status $EXIT_STATUS, not 1"
+note "with standard error unread: status 1"
 
 # With a terminal on standard input it waits there for a key, and leaves the terminal's
 # settings as it found them, whether the key ends it or Ctrl+C does.

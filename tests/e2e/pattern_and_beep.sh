@@ -16,10 +16,7 @@ capture
 red=$(red_pixels)
 [ "$red" -gt 300 ] || fail "only $red pattern pixels in the cheque area"
 # At the reference date and time the window shows the reference picture, pixel for pixel.
-save_picture first
-reference=$(dirname "$0")/../data/first_pattern.png
-differing=$(compare -metric AE "$reference" "$WORK/first.png" null: 2>&1 | cut -d' ' -f1)
-[ "$differing" = 0 ] || fail "the first pattern differs from first_pattern.png in $differing pixels"
+expect_first_pattern "the window"
 if [ "$early_beeps" -eq 0 ]; then
     [ "$red" -gt "$early_red" ] || fail "the pattern did not grow: $early_red then $red pixels"
 fi

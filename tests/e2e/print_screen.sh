@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # PrintScreen saves the picture exactly, as a 640 x 480 PNG with the program's 16 colours,
 # into the pictures folder under the date and time, a new file each time, and says where
-# on stderr; it is no key to the program. A folder that cannot be written gets one line
-# and the program goes on.
+# on stderr; it is no key to the program. The folder is the one named, spaces and
+# wildcards as they are, and asking for it runs nothing: an xdg-user-dir that hangs
+# first on PATH is never run. A folder that cannot be written gets one line and the
+# program goes on.
 source "$(dirname "$0")/lib.sh"
 e2e_begin "$1"
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_PICTURES_DIR=$WORK/Pictures
-mkdir -p "$HOME"
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_PICTURES_DIR="$WORK/Pictures/two  spaces a*"
+mkdir -p "$HOME" "$WORK/Pictures/two" "$WORK/slow-bin"
+printf '#!/bin/sh\ntouch "%s/xdg-user-dir-ran"\nsleep 20\necho "%s/Pictures/two"\n' "$WORK" "$WORK" \
+    >"$WORK/slow-bin/xdg-user-dir"
+chmod +x "$WORK/slow-bin/xdg-user-dir"
+export PATH=$WORK/slow-bin:$PATH
 start_desktop
 
 saved_lines() { grep -c '^cheque12: picture saved as ' "$WORK/program.err"; }
@@ -44,6 +50,10 @@ for file in "$first" "$second"; do
         [ "$(png_byte "$file" 24)" = 4 ] && [ "$(png_byte "$file" 25)" = 3 ] &&
         [ "$(png_byte "$file" 36)" = 48 ] || fail "$file is not a 640 x 480 16-colour indexed PNG"
 done
+[ ! -e "$WORK/xdg-user-dir-ran" ] || fail "xdg-user-dir was run"
+made=$(cd "$WORK/Pictures" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
+[ "$made" = "./two ./two  spaces a* " ] ||
+    fail "folders other than the one named were made: $made"
 # The second is the finished picture on the screen, pixel for pixel.
 differing=$(compare -metric AE "$second" "$WORK/finished.png" null: 2>&1 | cut -d' ' -f1)
 [ "$differing" = 0 ] || fail "the saved picture differs from the screen in $differing pixels"
@@ -72,4 +82,20 @@ running || fail "the program ended after a failed save"
 press Escape
 wait_for_exit 5
 [ "$EXIT_STATUS" -eq 0 ] || fail "Esc after a failed save ended with status $EXIT_STATUS"
+# Standard error a pipe nobody reads: the line is lost, the picture saved all the same,
+# and the program goes on.
+export XDG_PICTURES_DIR=$WORK/unread-pictures
+unread_pipe 4
+E2E_STDERR_FD=4 start_program
+exec 4>&-
+wait_for_window
+press Print
+has_picture() { compgen -G "$XDG_PICTURES_DIR/cheque12-*.png" >/dev/null; }
+wait_until 5 has_picture || fail "with standard error unread: no picture saved"
+sleep 0.5
+running || { wait "$PROGRAM_PID"; fail "with standard error unread, PrintScreen ended the program with status $?"; }
+press Escape
+wait_for_exit 5
+[ "$EXIT_STATUS" -eq 0 ] || fail "with standard error unread, Esc ended with status $EXIT_STATUS"
+
 note "PrintScreen saved $(basename "$first") and $(basename "$second"); a file in the way got: $(grep '^cheque12:' "$WORK/program.err")"

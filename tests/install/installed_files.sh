@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` into an empty prefix puts the program, its desktop entry, metainfo,
 # icons and manual page where desktops and man look for them, and each file passes the
-# checker its format comes with: desktop-file-validate, appstreamcli validate, man -l.
-#   installed_files.sh BUILD_DIR
+# checker its format comes with: desktop-file-validate, appstreamcli validate --pedantic,
+# man -l; the metainfo also has what software centres and Flathub's linter ask for.
+#   installed_files.sh BUILD_DIR SOURCE_DIR
 set -u
-BUILD=$1
+BUILD=$1 SOURCE=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -47,15 +48,36 @@ done
 
 METAINFO=$(ls "$SHARE"/metainfo/*.metainfo.xml 2>/dev/null | head -n 1)
 [ -n "$METAINFO" ] || fail "no metainfo"
-appstreamcli validate --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 ||
-    { cat "$WORK/appstream.log" >&2; fail "appstreamcli validate complained"; }
+# Not a word from the pedantic validator, not even a hint.
+appstreamcli validate --pedantic --no-net "$METAINFO" >"$WORK/appstream.log" 2>&1 &&
+    [ "$(grep -cv '^✔ Validation was successful' "$WORK/appstream.log")" -eq 0 ] ||
+    { cat "$WORK/appstream.log" >&2; fail "appstreamcli validate --pedantic complained"; }
+summary=$(sed -n 's|.*<summary>\(.*\)</summary>.*|\1|p' "$METAINFO")
+[ -n "$summary" ] && [ "${#summary}" -le 35 ] || fail "the summary is not 1-35 characters: '$summary'"
+grep -q '<content_rating type="oars-1.1"' "$METAINFO" || fail "the metainfo has no OARS content rating"
+for scheme in light dark; do
+    grep -Eq "<color type=\"primary\" scheme_preference=\"$scheme\">#[0-9a-f]{6}</color>" "$METAINFO" ||
+        fail "the metainfo has no $scheme brand colour"
+done
+# Each screenshot has a caption and is one of the README's pictures, of the size it says.
+shots=0
+while read -r width height name; do
+    picture=$SOURCE/docs/$name
+    [ -f "$picture" ] || fail "screenshot $name is not in docs/"
+    size=$(od -An -tu1 -j16 -N8 "$picture" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}')
+    [ "$size" = "${width}x${height}" ] || fail "screenshot $name is $size, not ${width}x${height}"
+    shots=$((shots + 1))
+done < <(sed -n 's|.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/docs/\([^<]*\)</image>.*|\1 \2 \3|p' "$METAINFO")
+[ "$shots" -ge 1 ] || fail "the metainfo has no screenshots of the README's pictures"
+[ "$(grep -c '<caption>' "$METAINFO")" -eq "$(grep -c '<screenshot[ >]' "$METAINFO")" ] ||
+    fail "a screenshot has no caption"
 grep -q '<launchable type="desktop-id">cheque12.desktop</launchable>' "$METAINFO" ||
     fail "the metainfo does not launch cheque12.desktop"
 version=$("$PREFIX/bin/cheque12" --version | cut -d' ' -f2)
 grep -q "<release version=\"$version\"" "$METAINFO" || fail "the metainfo has no release $version"
 
-PAGE=$SHARE/man/man6/cheque12.6
-[ -f "$PAGE" ] || fail "no manual page in man6"
+PAGE=$SHARE/man/man6/cheque12.6.gz
+[ -f "$PAGE" ] || fail "no compressed manual page in man6"
 LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$PAGE" >"$WORK/page.txt" 2>"$WORK/man.log"
 [ ! -s "$WORK/man.log" ] || { cat "$WORK/man.log" >&2; fail "man -l warned"; }
 for heading in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" FILES; do
@@ -65,6 +87,11 @@ for option in --fullscreen --window --renderer --verbose --help --version PrintS
     grep -q -- "$option" "$WORK/page.txt" || fail "the manual page does not mention $option"
 done
 grep -q "cheque12 $version" "$WORK/page.txt" || fail "the manual page is not of version $version"
+DOCS=$SHARE/doc/cheque12
+[ -f "$DOCS/changelog.gz" ] && gzip -t "$DOCS/changelog.gz" || fail "no changelog.gz"
+zcat "$DOCS/changelog.gz" | head -n 1 | grep -q "^cheque12 ($version) " || fail "the changelog's last entry is not $version"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$DOCS/copyright" ||
+    fail "no machine-readable copyright file"
 grep -q "xscreensaver-settings" "$WORK/page.txt" || fail "the manual page does not say how to choose the screensaver"
 
 # The screensaver: XScreenSaver's settings file, and the hack where xscreensaver looks.
@@ -85,4 +112,4 @@ for seconds in $low $high; do
     "$HACK" $arguments --help >/dev/null 2>"$WORK/hack.log" ||
         { cat "$WORK/hack.log" >&2; fail "the program refuses the settings file's arguments: $arguments"; }
 done
-echo "installed: program, desktop entry, metainfo, $sizes icon sizes, manual page, screensaver; all valid"
+echo "installed: program, desktop entry, metainfo ($shots screenshots), $sizes icon sizes, manual page, changelog, copyright, screensaver; all valid"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package installs on a bare system of this machine's release (debootstrap
-# --variant=minbase) with apt-get, pulling in only runtime libraries, and the installed
-# program runs there: --version, and with no display the two failure lines and status 1.
+# The Debian package passes lintian without an error or a warning, installs on a bare
+# system of this machine's release (debootstrap --variant=minbase) with apt-get, pulling
+# in only runtime libraries, and the installed program runs there: --version, and with
+# no display its own three lines alone (no library's before them) and status 1.
 #   bare_debian_install.sh BUILD_DIR VERSION
 # Needs root and debootstrap (status 77 without). The base system is made once and kept
 # as a tarball, the packages apt fetches for it in a folder beside it, so a run costs
@@ -17,6 +18,7 @@ skip() {
 }
 [ "$(id -u)" -eq 0 ] || skip "needs root to make a Debian system"
 command -v debootstrap >/dev/null || skip "debootstrap is missing (package debootstrap)"
+command -v lintian >/dev/null || skip "lintian is missing (package lintian)"
 SUITE=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # The mirror this machine's apt uses: deb822 sources first, then the one-line kind.
 MIRROR=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null)
@@ -41,6 +43,9 @@ DEB=$WORK/package/cheque12_${VERSION}_$(dpkg --print-architecture).deb
 depends=$(dpkg-deb -f "$DEB" Depends)
 echo "$depends" | grep -q 'libsdl2-2\.0-0' || fail "the package does not depend on SDL2's library: $depends"
 echo "$depends" | grep -q -- '-dev' && fail "the package depends on development packages: $depends"
+# Pedantic, and failing on a warning too.
+lintian --pedantic --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
+    { cat "$WORK/lintian.log" >&2; fail "lintian found errors or warnings"; }
 
 # The base system, made once (under a lock: two runs may start together).
 mkdir -p "$CACHE/archives/partial"
@@ -79,8 +84,10 @@ got=$(in_bare "cheque12 --version") || fail "cheque12 --version failed in the ba
 in_bare "cheque12 </dev/null >/tmp/out 2>/tmp/err"
 status=$?
 [ $status -eq 1 ] || fail "without a display: status $status, not 1 ($(cat "$ROOTFS/tmp/err"))"
-grep -qx "Illegal function call" "$ROOTFS/tmp/err" && grep -qx "Hit any key to return to system" "$ROOTFS/tmp/err" ||
-    fail "without a display, not the two failure lines: $(cat "$ROOTFS/tmp/err")"
-[ -f "$ROOTFS/usr/share/applications/cheque12.desktop" ] && [ -f "$ROOTFS/usr/share/man/man6/cheque12.6" ] ||
+[ "$(wc -l <"$ROOTFS/tmp/err")" -eq 3 ] && grep -q '^cheque12: cannot open a window: ' <(head -n 1 "$ROOTFS/tmp/err") &&
+    [ "$(sed -n 2p "$ROOTFS/tmp/err")" = "Illegal function call" ] &&
+    [ "$(sed -n 3p "$ROOTFS/tmp/err")" = "Hit any key to return to system" ] ||
+    fail "without a display, not the program's three lines alone: $(cat "$ROOTFS/tmp/err")"
+[ -f "$ROOTFS/usr/share/applications/cheque12.desktop" ] && [ -f "$ROOTFS/usr/share/man/man6/cheque12.6.gz" ] ||
     fail "the desktop entry or the manual page is not installed"
-echo "$(basename "$DEB") ($(stat -c %s "$DEB") bytes, Depends: $depends) installs on bare $SUITE and runs"
+echo "$(basename "$DEB") ($(stat -c %s "$DEB") bytes, Depends: $depends) passes lintian, installs on bare $SUITE and runs"

@@ -4,6 +4,7 @@
 // for the same screen, so pictures made on different machines compare with cmp.
 #include "display/device.h"
 
-#include <string>
+#include <cstdint>
+#include <vector>
 
-bool writeScreenRaw(const std::string& path, const Framebuffer& pixels, const Palette& palette);
+std::vector<std::uint8_t> screenRawBytes(const Framebuffer& pixels, const Palette& palette);

@@ -1,8 +1,8 @@
-#include "tools/gif_animation.h"
+#include "screen_files/gif_animation.h"
 
-#include <fcntl.h>
+#include "app/version.h"
+
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +41,12 @@ int unusedColour(const std::vector<Framebuffer>& frames) {
     return kNoColour;
 }
 
+int appendBytes(GifFileType* gif, const GifByteType* data, int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
+}
+
 std::uint8_t eightBit(std::uint8_t level) {
     return std::uint8_t(level * 255 / 63);
 }
@@ -56,6 +62,10 @@ struct GifWriter {
         GifByteType bytes[4];
         EGifGCBToExtension(&control, bytes);
         return EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, bytes) == GIF_OK;
+    }
+
+    bool putComment(const std::string& text) {
+        return EGifPutComment(gif, text.c_str()) == GIF_OK; // in sub-blocks of 255 at most
     }
 
     bool putLoopForever() {
@@ -85,17 +95,12 @@ struct GifWriter {
 
 } // namespace
 
-bool writeGif(const std::string& path, const Animation& animation) {
-    if (animation.frames.empty()) return false;
-    // Opened here rather than by giflib, which would make the file readable by its owner only.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+std::vector<std::uint8_t> encodeGif(const Animation& animation) {
+    std::vector<std::uint8_t> bytes;
+    if (animation.frames.empty()) return bytes;
     int error = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &error); // closes fd when closed
-    if (!gif) {
-        close(fd);
-        return false;
-    }
+    GifFileType* gif = EGifOpen(&bytes, appendBytes, &error);
+    if (!gif) return bytes;
     GifColorType colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = animation.palette[a];
@@ -105,7 +110,7 @@ bool writeGif(const std::string& path, const Animation& animation) {
     EGifSetGifVersion(gif, true); // GIF89a: delays, transparency, looping
     GifWriter writer{gif};
     bool ok = map && EGifPutScreenDesc(gif, kScreenWidth, kScreenHeight, 4, 0, map) == GIF_OK &&
-              writer.putLoopForever();
+              writer.putLoopForever() && writer.putComment(gifComment(animation.reference));
     GifFreeMapObject(map);
 
     // A frame that changes nothing is left out; the one before it shows the longer.
@@ -132,7 +137,14 @@ bool writeGif(const std::string& path, const Animation& animation) {
              writer.putImage(*s.frame, before, s.rect, transparent);
         before = s.frame;
     }
-    return EGifCloseFile(gif, &error) == GIF_OK && ok;
+    if (EGifCloseFile(gif, &error) != GIF_OK || !ok) bytes.clear();
+    return bytes;
+}
+
+std::string gifComment(std::string_view reference) {
+    std::string comment = "Software: cheque12 " + std::string(kVersion);
+    if (!reference.empty()) comment = "cheque12: " + std::string(reference) + "\n" + comment;
+    return comment;
 }
 
 GifPlayback readGif(const std::string& path) {
@@ -153,14 +165,19 @@ GifPlayback readGif(const std::string& path) {
         playback.palette[a] = {std::uint8_t((c.Red * 63 + 127) / 255), std::uint8_t((c.Green * 63 + 127) / 255),
                                std::uint8_t((c.Blue * 63 + 127) / 255)};
     }
-    // The looping block stands before the first image.
+    // The looping block and the comment stand before the first image; a comment's text
+    // comes in sub-blocks, each kept as a block of its own.
     if (gif->ImageCount > 0) {
         const SavedImage& first = gif->SavedImages[0];
+        bool inComment = false;
         for (int e = 0; e < first.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = first.ExtensionBlocks[e];
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
                 std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0)
                 playback.loops = true;
+            if (block.Function == COMMENT_EXT_FUNC_CODE) inComment = true;
+            else if (block.Function != CONTINUE_EXT_FUNC_CODE) inComment = false;
+            if (inComment) playback.comment.append(reinterpret_cast<const char*>(block.Bytes), block.ByteCount);
         }
     }
     auto screen = std::make_unique<Framebuffer>();

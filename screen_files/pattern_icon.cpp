@@ -1,4 +1,4 @@
-#include "tools/pattern_icon.h"
+#include "screen_files/pattern_icon.h"
 
 #include <algorithm>
 

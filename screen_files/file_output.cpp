@@ -1,0 +1,68 @@
+#include "screen_files/file_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string reason(int error) { return error ? std::strerror(error) : "write failed"; }
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes = bytes.subspan(std::size_t(written));
+    }
+    return true;
+}
+
+// Into something that is not a plain file, such as /dev/stdout or a pipe: straight in.
+std::string writeInPlace(const std::string& path, std::span<const std::uint8_t> bytes) {
+    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return reason(errno);
+    errno = 0;
+    bool ok = writeAll(fd, bytes);
+    int error = errno;
+    if (close(fd) != 0 && ok) ok = false, error = errno;
+    return ok ? "" : reason(error);
+}
+
+} // namespace
+
+std::string writeFileWhole(const std::string& given, std::span<const std::uint8_t> bytes) {
+    // A link is followed, so that the file it names is replaced rather than the link.
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::weakly_canonical(given, error);
+    if (error) target = given;
+    const std::string path = target.string();
+    struct stat status;
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInPlace(path, bytes);
+
+    std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string hidden(1, '.');
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / hidden).string();
+    std::vector<char> name(temporary.begin(), temporary.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return reason(errno);
+    // mkstemp makes the file its owner's alone; a picture is as readable as any new file.
+    mode_t mask = umask(0);
+    umask(mask);
+    errno = 0;
+    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && ok) ok = false, failure = errno;
+    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false, failure = errno;
+    if (ok) return "";
+    unlink(name.data());
+    return reason(failure);
+}

@@ -1,0 +1,134 @@
+#include "screen_files/picture_reading.h"
+
+#include "display/device.h"
+#include "screen_files/png_image.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// libpng's complaint, kept for the reason given; nothing is printed.
+struct ReadErrors {
+    char message[200] = "";
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<ReadErrors*>(png_get_error_ptr(png));
+    std::snprintf(errors->message, sizeof errors->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
+    return r << 16 | g << 8 | b;
+}
+
+// One pixel of a row of red, green, blue and alpha samples, 8 or 16 bits each.
+std::uint32_t colourAt(const png_byte* row, int x, bool sixteenBits) {
+    if (!sixteenBits) {
+        const png_byte* p = row + 4 * x;
+        return p[3] == 255 ? rgb(p[0], p[1], p[2]) : kNoOneColour;
+    }
+    const png_byte* p = row + 8 * x;
+    std::uint32_t level[4];
+    for (int c = 0; c < 4; ++c) {
+        level[c] = std::uint32_t(p[2 * c]) << 8 | p[2 * c + 1];
+        if (level[c] % 257 != 0) return kNoOneColour; // between two 8-bit levels
+    }
+    return level[3] == 65535 ? rgb(level[0] / 257, level[1] / 257, level[2] / 257) : kNoOneColour;
+}
+
+} // namespace
+
+PictureRead readPictureToCheck(const std::string& path) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::string(std::strerror(errno));
+    png_byte signature[8];
+    if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        return std::string("not a PNG file");
+
+    // Everything with a destructor stands before setjmp: libpng's errors jump back here.
+    ReadErrors errors;
+    PictureToCheck picture;
+    std::vector<png_byte> row;
+    std::vector<std::uint32_t> blockRow; // the colour of each screen pixel of this row so far
+    std::string problem;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::string("out of memory");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "the file is damaged or cut short (" + std::string(errors.message) + ")";
+    }
+    png_init_io(png, file.get());
+    png_set_sig_bytes(png, 8);
+    png_read_info(png, info);
+
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    int scale = int(width / kScreenWidth);
+    if (scale < 1 || scale > kLargestScale || width != png_uint_32(scale) * kScreenWidth ||
+        height != png_uint_32(scale) * kScreenHeight)
+        problem = std::to_string(width) + " x " + std::to_string(height) +
+                  " is not the screen's 640 x 480, nor a whole multiple of it up to " +
+                  std::to_string(kLargestScale) + " times";
+    else if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        problem = "an interlaced PNG, which is not read here: save it without interlacing";
+    if (!problem.empty()) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return problem;
+    }
+
+    // Every form comes out as red, green, blue and alpha.
+    png_set_expand(png); // palette and low-bit grey to 8 bits, tRNS to alpha
+    png_set_gray_to_rgb(png);
+    if (!(png_get_color_type(png, info) & PNG_COLOR_MASK_ALPHA) &&
+        !png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    const bool sixteenBits = png_get_bit_depth(png, info) == 16;
+    if (png_get_rowbytes(png, info) != std::size_t(width) * (sixteenBits ? 8 : 4))
+        png_error(png, "unexpected row size");
+
+    picture.scale = scale;
+    picture.colours.resize(std::size_t(kScreenWidth) * kScreenHeight);
+    row.resize(png_get_rowbytes(png, info));
+    blockRow.resize(kScreenWidth);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        bool firstOfBlock = y % scale == 0;
+        for (int sx = 0; sx < kScreenWidth; ++sx) {
+            std::uint32_t& colour = blockRow[sx];
+            for (int dx = 0; dx < scale; ++dx) {
+                std::uint32_t here = colourAt(row.data(), sx * scale + dx, sixteenBits);
+                if (firstOfBlock && dx == 0) colour = here;
+                else if (here != colour) colour = kNoOneColour;
+            }
+        }
+        if (y % scale == png_uint_32(scale - 1))
+            std::copy(blockRow.begin(), blockRow.end(),
+                      picture.colours.begin() + std::size_t(y / scale) * kScreenWidth);
+    }
+    png_read_end(png, info); // the text chunks after the pixels, too
+
+    png_textp texts = nullptr;
+    int textCount = png_get_text(png, info, &texts, nullptr);
+    for (int t = 0; t < textCount; ++t) {
+        if (std::strcmp(texts[t].key, kReferenceKeyword) == 0 && texts[t].text)
+            picture.reference.assign(texts[t].text, std::strlen(texts[t].text));
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return picture;
+}

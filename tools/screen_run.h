@@ -1,0 +1,28 @@
+#pragma once
+// The screens the snapshot tool writes and the verifier compares: the program's own run on
+// the headless device, at the cheque a reference names.
+#include "app/cheque_reference.h"
+#include "display/device.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct ScreenRequest {
+    ChequeReference cheque;
+    // Keys typed ahead, one taken after each pattern. With keys the run starts at its
+    // first cheque and shows every pattern up to the named one, as a person would see
+    // them; without, the cheques before it are made unseen, which takes milliseconds.
+    std::optional<std::vector<std::string>> keys;
+    bool contact = false;       // the contact screen, brought up by Space after the cheque
+    int passesPerFrame = 0;     // 0: only the finished screen; else a frame every so many passes
+};
+
+struct RunScreens {
+    std::vector<Framebuffer> frames; // the last is the finished screen
+    Palette palette{};
+};
+
+// The screens, or one line saying why the run did not get there.
+std::variant<RunScreens, std::string> runToScreen(const ScreenRequest& request);
