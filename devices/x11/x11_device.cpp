@@ -94,8 +94,10 @@ X11Device::X11Device(const DesktopOptions& options)
     lastXError = 0;
     Status found = XGetWindowAttributes(display_, window_, &attributes);
     XSync(display_, False);
-    if (!found || lastXError) endWith(windowName(options) + " does not exist");
-    if (attributes.c_class != InputOutput) endWith(windowName(options) + " cannot be drawn in");
+    if (!found || lastXError || attributes.c_class != InputOutput) {
+        XCloseDisplay(display_); // no destructor runs for an object never made
+        endWith(windowName(options) + (found && !lastXError ? " cannot be drawn in" : " does not exist"));
+    }
     visual_ = attributes.visual;
     colormap_ = attributes.colormap ? attributes.colormap : DefaultColormapOfScreen(attributes.screen);
     depth_ = attributes.depth;
