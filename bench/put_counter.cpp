@@ -2,16 +2,10 @@
 // screensaver device first and last sent the picture to the X server, and the process's
 // processor time then, in a small file the script reads while the program runs. Not
 // part of the program.
+#include "counts_file.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
-
-#include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,20 +20,8 @@ struct Counts {
 
 Counts* counts = nullptr;
 
-std::uint64_t nowNs(clockid_t clock = CLOCK_MONOTONIC) {
-    timespec t;
-    clock_gettime(clock, &t);
-    return std::uint64_t(t.tv_sec) * 1'000'000'000 + std::uint64_t(t.tv_nsec);
-}
-
 __attribute__((constructor)) void openCounts() {
-    const char* path = std::getenv("CHEQUE12_BENCH_COUNTS");
-    if (!path) return;
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ftruncate(fd, sizeof(Counts)) != 0) return;
-    void* memory = mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (memory != MAP_FAILED) counts = static_cast<Counts*>(memory);
+    counts = mapCountsFile<Counts>();
 }
 
 void notePut() {
@@ -52,11 +34,6 @@ void notePut() {
     counts->cpuAtLastPutNs = cpu;
     counts->lastPutNs = now;
     ++counts->puts;
-}
-
-template <typename Function>
-Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 } // namespace
