@@ -131,7 +131,7 @@ bool X11Device::openDisplay() {
     }
     opened_ = true;
     followWindowSize(width_, height_);
-    if (!image_) {
+    if (!image_ && place_.width > 0 && place_.height > 0) { // a window too small shows nothing
         std::fprintf(stderr, "cheque12: cannot draw in %s: %d bits a pixel are not drawn\n",
                      windowName(options_).c_str(), depth_);
         return false;
