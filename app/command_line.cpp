@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/version.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -151,4 +153,21 @@ int finishStandardOutput(const char* program) {
     std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
                  error ? std::strerror(error) : "write error");
     return 1;
+}
+
+std::optional<int> answerWithoutRunning(const CommandLine& command) {
+    switch (command.action) {
+    case CommandLine::Action::help:
+        std::fputs(kUsage, stdout);
+        return finishStandardOutput("cheque12");
+    case CommandLine::Action::version:
+        std::printf("cheque12 %s\n", kVersion);
+        return finishStandardOutput("cheque12");
+    case CommandLine::Action::mistake:
+        std::fprintf(stderr, "cheque12: %s\n%s", command.mistake.c_str(), kUsage);
+        return 2;
+    case CommandLine::Action::run:
+        break;
+    }
+    return std::nullopt;
 }

@@ -51,3 +51,7 @@ extern const char* const kUsage;
 // Flushes and closes standard output after --help or --version. A write that failed
 // (a full disk, a closed pipe) is said on standard error: the status is then 1, not 0.
 int finishStandardOutput(const char* program);
+
+// What a desktop main does before any display: prints the usage, the version or the
+// mistake, and gives the status to end with; nullopt when the program is to run.
+std::optional<int> answerWithoutRunning(const CommandLine& command);

@@ -19,6 +19,18 @@ struct Rgb6 {
 };
 using Palette = std::array<Rgb6, kAttributeCount>;
 
+// A 6-bit colour level (0-63) as the 8-bit level (0-255) screens and files take.
+constexpr std::uint8_t eightBitLevel(std::uint8_t level) {
+    return std::uint8_t(level * 255 / 63);
+}
+
+// The beep every device plays after a pattern: a short tone whose edges swell in and die
+// away, so that it starts and ends without a click.
+inline constexpr double kBeepSeconds = 0.2;
+inline constexpr double kBeepHertz = 800.0;
+inline constexpr double kBeepVolume = 0.25;      // of full scale: clearly heard, not startling
+inline constexpr double kBeepEdgeSeconds = 0.02; // the swell at each end
+
 // For each pixel row, the picture's version when it last changed.
 using RowVersions = std::array<std::uint64_t, kScreenHeight>;
 
@@ -47,7 +59,7 @@ struct LocalTime {
 
 // The cheque on the screen, as a device may name it: its reference (the text that lets
 // anyone draw it again) and what is printed on it.
-struct ChequeShown {
+struct ChequeShown { // the texts in code page 437, as printed
     std::string reference; // e.g. "2026-12-24T12:34:56.78/3"
     std::string payee, amountInWords, penceInWords, amountInFigures, date;
 };
@@ -72,6 +84,9 @@ class Device {
     virtual void waitForAnyKey() = 0;
     // Called once for every cheque, after its face is drawn and before its pattern.
     virtual void chequeBegun(const ChequeShown& cheque) = 0;
+    // Called once the contact screen is drawn, before it waits for its key: its text, in
+    // code page 437, a line for each row. Only a device that reads the screen out needs it.
+    virtual void contactScreenShown(std::string_view /*text*/) {}
     // Called once after each finished pattern.
     virtual void beep() = 0;
     // Called for the date and the time of day.

@@ -3,6 +3,7 @@
 #include "display/amount_format.h"
 #include "display/cp437.h"
 #include "display/font.h"
+#include "numbers/double_steps.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -125,13 +126,14 @@ single Screen::toLogicalY(single p) const {
 }
 
 Screen::PixelPoint Screen::toPixel(single x, single y) {
-    extended px, py;
+    double px, py;
     if (window_) {
-        px = roundHalfEven((extended(x) - extended(window_->x1)) * extended(window_->scaleX));
-        py = roundHalfEven((extended(y) - extended(window_->y1)) * extended(window_->scaleY));
+        // rint((x - x1) x scale), each step rounded to extended; mostly worked in doubles.
+        px = nearestWholeOfScaled(widen(x), window_->x1, window_->scaleX);
+        py = nearestWholeOfScaled(widen(y), window_->y1, window_->scaleY);
     } else {
-        px = roundHalfEven(x);
-        py = roundHalfEven(y);
+        px = static_cast<double>(roundHalfEven(x));
+        py = static_cast<double>(roundHalfEven(y));
     }
     return {pixelCoordinate(px, viewport_.left), pixelCoordinate(py, viewport_.top)};
 }
@@ -139,8 +141,8 @@ Screen::PixelPoint Screen::toPixel(single x, single y) {
 // A whole number moved by the viewport's corner. As a double the sum is exact wherever it
 // can be in range, and a point off the 16-bit coordinate range is an overflow on the
 // original display.
-int Screen::pixelCoordinate(extended whole, int offset) {
-    double coordinate = static_cast<double>(whole) + offset;
+int Screen::pixelCoordinate(double whole, int offset) {
+    double coordinate = whole + offset;
     if (!(coordinate >= -kPixelLimit - 1 && coordinate <= kPixelLimit)) illegalFunctionCall();
     return static_cast<int>(coordinate);
 }
@@ -214,6 +216,18 @@ int Screen::pointColour(single x, single y) {
     if (!graphicsMode_) illegalFunctionCall();
     PixelPoint p = toPixel(x, y);
     return insideViewport(p) ? pixels_[p.y * kScreenWidth + p.x] : -1;
+}
+
+int Screen::plotOnGround(single x, single y, int colour) {
+    if (!graphicsMode_) illegalFunctionCall();
+    PixelPoint p = toPixel(x, y);
+    if (!insideViewport(p)) return -1;
+    int found = pixels_[p.y * kScreenWidth + p.x];
+    if (found != 0) return found;
+    requireColour(colour); // as plot would check it
+    pixels_[p.y * kScreenWidth + p.x] = std::uint8_t(colour);
+    touched(p.y, p.y);
+    return found;
 }
 
 void Screen::clear() {

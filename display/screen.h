@@ -28,6 +28,9 @@ class Screen {
     void fillBox(single x1, single y1, single x2, single y2, int colour);
     void plot(single x, single y, int colour);
     int pointColour(single x, single y);
+    // pointColour and, where that is 0 (the ground), plot in colour, with the point mapped
+    // once: what the pattern does with every point. Returns what pointColour gives.
+    int plotOnGround(single x, single y, int colour);
     void clear();
 
     // Text.
@@ -51,6 +54,8 @@ class Screen {
     LocalTime lastClockReading() const { return lastClockReading_; }
     // Tells the device which cheque is on the screen now.
     void announceCheque(const ChequeShown& cheque) { device_.chequeBegun(cheque); }
+    // Tells the device the contact screen shows this text.
+    void announceContactScreen(std::string_view text) { device_.contactScreenShown(text); }
 
     // Told by the pattern drawing after each pass; lets the device show and pace it.
     void endOfPass();
@@ -79,7 +84,7 @@ class Screen {
     [[noreturn]] void illegalFunctionCall();
     void rescaleWindow();
     PixelPoint toPixel(single x, single y);
-    int pixelCoordinate(extended whole, int offset);
+    int pixelCoordinate(double whole, int offset);
     bool insideViewport(PixelPoint p) const;
     void setPixelClipped(PixelPoint p, int colour);
     void requireColour(int colour);

@@ -1,5 +1,6 @@
 #include "numbers/extended.h"
 
+#include "numbers/double_steps.h"
 #include "numbers/extended_internal.h"
 
 #include <bit>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 // What the software arithmetic relies on: IEEE binary32 and binary64 as the float and
@@ -22,72 +24,6 @@ static_assert(std::numeric_limits<std::uint64_t>::digits == 64);
 static_assert(sizeof(long long) == 8 && sizeof(int) >= 4);
 
 namespace extended_detail {
-
-namespace {
-
-constexpr std::uint16_t signBit = 0x8000;
-constexpr std::uint64_t quietNaNSignificand = std::uint64_t{0xC} << 60;
-
-// These and the hot functions below read a value's two fields into plain integers once and
-// pass no extended on by value: under AddressSanitizer each such copy is a guarded stack object.
-bool isNegative(std::uint16_t signExponent) { return (signExponent & signBit) != 0; }
-int biasedExponent(std::uint16_t signExponent) { return signExponent & maxBiasedExponent; }
-std::uint16_t signField(bool negative) { return negative ? signBit : 0; }
-
-}  // namespace
-
-extended nan() { return extended::fromBits(maxBiasedExponent, quietNaNSignificand); }
-
-extended infinity(bool negative) {
-    return extended::fromBits(signField(negative) | maxBiasedExponent, integerBit);
-}
-
-extended zero(bool negative) { return extended::fromBits(signField(negative), 0); }
-
-Kind kindOf(extended v) {
-    const int biased = biasedExponent(v.signExponent());
-    const std::uint64_t significand = v.significand();
-    if (biased == 0) return significand == 0 ? Kind::zero : Kind::finite;
-    if ((significand & integerBit) == 0) return Kind::nan;  // unnormal or pseudo-NaN/inf
-    if (biased == maxBiasedExponent) return significand == integerBit ? Kind::infinity : Kind::nan;
-    return Kind::finite;
-}
-
-Unpacked unpack(extended v) {
-    const std::uint16_t signExponent = v.signExponent();
-    const int biased = biasedExponent(signExponent);
-    const std::uint64_t significand = v.significand();
-    if (biased != 0) return {isNegative(signExponent), biased - exponentBias, significand};
-    // Subnormal (or pseudo-denormal): the value of exponent 1 without the integer bit.
-    int shift = std::countl_zero(significand);
-    return {isNegative(signExponent), 1 - exponentBias - shift, significand << shift};
-}
-
-extended roundToExtended(bool negative, int exponent, U128 m) {
-    if (isZero(m)) return zero(negative);
-    int shift = leadingZeros(m);
-    m = shiftLeft(m, shift);
-    int biased = exponent - shift + exponentBias;
-    if (biased >= maxBiasedExponent) return infinity(negative);
-    if (biased < 1) {
-        // Subnormal: the exponent stays at its least and the significand loses bits.
-        m = shiftRightJam(m, 1 - biased);
-        biased = 0;
-    }
-    std::uint64_t significand = m.hi;
-    constexpr std::uint64_t half = integerBit;
-    if (m.lo > half || (m.lo == half && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) {  // carry out: the next power of two
-            significand = integerBit;
-            ++biased;
-        }
-    }
-    // A subnormal that rounds up to the integer bit becomes the smallest normal.
-    if (biased == 0 && (significand & integerBit) != 0) biased = 1;
-    if (biased >= maxBiasedExponent) return infinity(negative);
-    return extended::fromBits(signField(negative) | static_cast<std::uint16_t>(biased), significand);
-}
 
 namespace {
 
@@ -184,13 +120,6 @@ extended::extended(unsigned long long v) : extended(fromMagnitude(false, v)) {}
 
 extended::operator double() const { return toBinary<double, std::uint64_t>(*this); }
 extended::operator float() const { return toBinary<float, std::uint32_t>(*this); }
-
-extended extended::fromBits(std::uint16_t signExponent, std::uint64_t significand) {
-    extended v;
-    v.signExponent_ = signExponent;
-    v.significand_ = significand;
-    return v;
-}
 
 extended extended::operator-() const { return fromBits(signExponent_ ^ signBit, significand_); }
 
@@ -360,15 +289,21 @@ struct SquareRoot {
 };
 
 // Square root of m, 2^126 <= m < 2^128. A double gives the first 50 or so bits, as an
-// underestimate; one Newton step in whole numbers and an exact check finish it.
+// underestimate; one Newton step, its division in doubles, and an exact check in whole
+// numbers finish it.
 SquareRoot squareRoot(U128 m) {
     // sqrt(m.hi) · 2^32 is within 1 of sqrt(m); the double's relative error is below 2^-51,
     // at most 2^13 here, and the margin of 2^15 keeps the estimate below sqrt(m).
     double estimate = std::sqrt(static_cast<double>(m.hi)) * 4294967296.0 - 32768.0;
     std::uint64_t root = static_cast<std::uint64_t>(estimate);
-    U128 remainder = m - mul64(root, root);  // below 2^82, so the division below fits
-    QuotientRemainder step = divide(remainder.hi, remainder.lo, root);
-    root += step.quotient / 2;  // now within one of floor(sqrt(m)), and below 2^64
+    // Newton's step remainder / (2·root), in doubles rather than a 128-bit division: the
+    // remainder is below 2^82 and the step below 2^18, and the roundings of the conversions
+    // and the division leave the step within 2^-30 of its exact value, so that root, which
+    // the exact step takes at most 2^-33 above sqrt(m), ends within one of floor(sqrt(m)) and
+    // below 2^64.
+    U128 remainder = m - mul64(root, root);
+    double remainderValue = static_cast<double>(remainder.hi) * 0x1p64 + static_cast<double>(remainder.lo);
+    root += static_cast<std::uint64_t>(remainderValue / (2.0 * static_cast<double>(root)));
     while (m < mul64(root, root)) --root;
     while (root != UINT64_MAX && !(m < mul64(root + 1, root + 1))) ++root;
     remainder = m - mul64(root, root);
@@ -376,6 +311,58 @@ SquareRoot squareRoot(U128 m) {
 }
 
 }  // namespace
+
+namespace extended_detail {
+
+std::optional<extended> squareRootInDoubles(const Unpacked& u) {
+    // v must be a double, and far enough inside the double's range for Dekker's product,
+    // which needs each double operation rounded once.
+    if (!kDoubleOperationsRoundOnce) return std::nullopt;
+    if ((u.significand & 0x7FF) != 0 || u.exponent < -900 || u.exponent > 900) return std::nullopt;
+    const auto v = copyBits<double>((static_cast<std::uint64_t>(u.exponent + 1023) << 52) |
+                                    ((u.significand >> 11) & ((std::uint64_t{1} << 52) - 1)));
+    const double r = std::sqrt(v);  // correctly rounded: within 2^-53 r of sqrt v
+    // r·r = p + q exactly (Dekker: r split into halves of 26 bits, with no fused operations);
+    // v - p is exact (p lies within a factor 2 of v), so e = v - r² is rounded once.
+    const double split = 134217729.0 * r;
+    const double high = split - (split - r), low = r - high;
+    const double p = r * r;
+    const double q = ((high * high - p) + 2 * high * low) + low * low;
+    const double e = (v - p) - q;
+    // sqrt v = r + e/(2r) - e²/(8r³) + ..., with |e| <= 2^-52 r²: the correction e · (1/2r),
+    // rounded three times, is within 2^-104.4 r of the exact one and the rest below 2^-107 r,
+    // so r + correction lies within 2^-104.2 r of sqrt v: 2^-40.2 of the last place of a
+    // 64-bit significand in r's binade. sqrt v is never halfway between two such values (its
+    // square would have more than 53 bits), so if r + correction is 2^-30 clear of the halves
+    // its rounding is the root's. 1/2r, counted in that last place, is worked out alongside
+    // the residual (the power of two scales it exactly).
+    const int exponent = static_cast<int>(copyBits<std::uint64_t>(r) >> 52) - 1023;
+    const double lastPlace = copyBits<double>(static_cast<std::uint64_t>(1023 + 63 - exponent) << 52);
+    const double units = e * ((0.5 / r) * lastPlace);
+    auto whole = static_cast<std::int64_t>(units);  // |units| <= 2^11
+    const double fraction = units - static_cast<double>(whole);
+    if (!(std::fabs(std::fabs(fraction) - 0.5) > 0x1p-30)) return std::nullopt;
+    whole += int(fraction > 0.5) - int(fraction < -0.5);
+    const std::uint64_t base = (copyBits<std::uint64_t>(r) << 11) | integerBit;
+    const std::uint64_t significand = base + static_cast<std::uint64_t>(whole);
+    // The root stays in r's binade (the square root of a double never rounds up to a power of
+    // two from below it, and the correction is below 2^10 units); checked all the same.
+    if (whole >= 0 ? significand < base : (significand & integerBit) == 0) return std::nullopt;
+    return extended::fromBits(static_cast<std::uint16_t>(exponent + exponentBias), significand);
+}
+
+extended squareRootInIntegers(const Unpacked& u) {
+    // v = m · 2^(2k) with m = significand · 2^64 or · 2^63, whichever makes the power even.
+    int shift = (u.exponent & 1) != 0 ? 64 : 63;
+    U128 m = shift == 64 ? U128{u.significand, 0} : U128{u.significand >> 1, u.significand << 63};
+    int halfExponent = (u.exponent - 63 - shift) / 2;
+    SquareRoot r = squareRoot(m);
+    // The bits below the root only need to say which side of the half they fall.
+    std::uint64_t below = r.exact ? 0 : (r.aboveHalf ? integerBit | 1 : 1);
+    return roundToExtended(false, halfExponent + 63, U128{r.root, below});
+}
+
+}  // namespace extended_detail
 
 extended sqrt(extended v) {
     switch (kindOf(v)) {
@@ -389,13 +376,7 @@ extended sqrt(extended v) {
         if (signbit(v)) return nan();
         break;
     }
-    Unpacked u = unpack(v);
-    // v = m · 2^(2k) with m = significand · 2^64 or · 2^63, whichever makes the power even.
-    int shift = (u.exponent & 1) != 0 ? 64 : 63;
-    U128 m = shift == 64 ? U128{u.significand, 0} : U128{u.significand >> 1, u.significand << 63};
-    int halfExponent = (u.exponent - 63 - shift) / 2;
-    SquareRoot r = squareRoot(m);
-    // The bits below the root only need to say which side of the half they fall.
-    std::uint64_t below = r.exact ? 0 : (r.aboveHalf ? integerBit | 1 : 1);
-    return roundToExtended(false, halfExponent + 63, U128{r.root, below});
+    const Unpacked u = unpack(v);
+    if (std::optional<extended> fast = squareRootInDoubles(u)) return *fast;
+    return squareRootInIntegers(u);
 }

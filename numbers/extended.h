@@ -13,6 +13,9 @@
 // unsupported argument never gives a plausible but wrong value. cosSin gives both at once,
 // for the price of about one.
 #include <cstdint>
+// Before the functions below take the C library's names: declared after them, the double
+// fabs and sqrt are no longer the compiler's built-ins, and become calls into the library.
+#include <cmath>
 #include <stdexcept>
 
 // Thrown by cos, sin and cosSin for an argument whose result they cannot round with
@@ -43,7 +46,12 @@ public:
     // Any bit pattern is accepted: pseudo-denormals (exponent 0, integer bit set) count as
     // the same value with exponent 1; unnormals, pseudo-infinities and pseudo-NaNs (integer
     // bit clear with a nonzero exponent) count as NaN, as a modern x87 treats them.
-    static extended fromBits(std::uint16_t signExponent, std::uint64_t significand);
+    static extended fromBits(std::uint16_t signExponent, std::uint64_t significand) {
+        extended v;
+        v.signExponent_ = signExponent;
+        v.significand_ = significand;
+        return v;
+    }
     std::uint16_t signExponent() const { return signExponent_; }
     std::uint64_t significand() const { return significand_; }
 

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <optional>
 
 namespace extended_detail {
 
@@ -113,8 +114,6 @@ constexpr std::uint64_t integerBit = std::uint64_t{1} << 63;
 
 enum class Kind { zero, finite, infinity, nan };
 
-Kind kindOf(extended v);
-
 // A finite nonzero value: significand · 2^(exponent - 63), with bit 63 of significand set.
 struct Unpacked {
     bool negative;
@@ -122,16 +121,78 @@ struct Unpacked {
     std::uint64_t significand;
 };
 
-Unpacked unpack(extended v);  // v must be finite and nonzero
+// The pieces every operation starts or ends with, defined here so that both files inline
+// them. They and the hot functions read a value's two fields into plain integers once and
+// pass no extended on by value: under AddressSanitizer each such copy is a guarded stack object.
+inline constexpr std::uint16_t signBit = 0x8000;
+inline constexpr std::uint64_t quietNaNSignificand = std::uint64_t{0xC} << 60;
 
-extended nan();
-extended infinity(bool negative);
-extended zero(bool negative);
+inline bool isNegative(std::uint16_t signExponent) { return (signExponent & signBit) != 0; }
+inline int biasedExponent(std::uint16_t signExponent) { return signExponent & maxBiasedExponent; }
+inline std::uint16_t signField(bool negative) { return negative ? signBit : 0; }
+
+inline extended nan() { return extended::fromBits(maxBiasedExponent, quietNaNSignificand); }
+
+inline extended infinity(bool negative) {
+    return extended::fromBits(signField(negative) | maxBiasedExponent, integerBit);
+}
+
+inline extended zero(bool negative) { return extended::fromBits(signField(negative), 0); }
+
+inline Kind kindOf(extended v) {
+    const int biased = biasedExponent(v.signExponent());
+    const std::uint64_t significand = v.significand();
+    if (biased == 0) return significand == 0 ? Kind::zero : Kind::finite;
+    if ((significand & integerBit) == 0) return Kind::nan;  // unnormal or pseudo-NaN/inf
+    if (biased == maxBiasedExponent) return significand == integerBit ? Kind::infinity : Kind::nan;
+    return Kind::finite;
+}
+
+// v must be finite and nonzero.
+inline Unpacked unpack(extended v) {
+    const std::uint16_t signExponent = v.signExponent();
+    const int biased = biasedExponent(signExponent);
+    const std::uint64_t significand = v.significand();
+    if (biased != 0) return {isNegative(signExponent), biased - exponentBias, significand};
+    // Subnormal (or pseudo-denormal): the value of exponent 1 without the integer bit.
+    int shift = std::countl_zero(significand);
+    return {isNegative(signExponent), 1 - exponentBias - shift, significand << shift};
+}
 
 // Rounds m · 2^(exponent - 127) to extended, halves to even, with gradual underflow and
 // overflow to infinity. m need not be normalized; bit 0 may be a sticky bit (see
 // shiftRightJam). A zero m gives a zero of the given sign.
-extended roundToExtended(bool negative, int exponent, U128 m);
+inline extended roundToExtended(bool negative, int exponent, U128 m) {
+    if (isZero(m)) return zero(negative);
+    int shift = leadingZeros(m);
+    m = shiftLeft(m, shift);
+    int biased = exponent - shift + exponentBias;
+    if (biased >= maxBiasedExponent) return infinity(negative);
+    if (biased < 1) {
+        // Subnormal: the exponent stays at its least and the significand loses bits.
+        m = shiftRightJam(m, 1 - biased);
+        biased = 0;
+    }
+    std::uint64_t significand = m.hi;
+    constexpr std::uint64_t half = integerBit;
+    if (m.lo > half || (m.lo == half && (significand & 1) != 0)) {
+        ++significand;
+        if (significand == 0) {  // carry out: the next power of two
+            significand = integerBit;
+            ++biased;
+        }
+    }
+    // A subnormal that rounds up to the integer bit becomes the smallest normal.
+    if (biased == 0 && (significand & integerBit) != 0) biased = 1;
+    if (biased >= maxBiasedExponent) return infinity(negative);
+    return extended::fromBits(signField(negative) | static_cast<std::uint16_t>(biased), significand);
+}
+
+// The square root of a finite positive u, correctly rounded: in doubles, for a u that is a
+// double of moderate size, where that settles it (nullopt elsewhere); in whole numbers, for
+// any u.
+std::optional<extended> squareRootInDoubles(const Unpacked& u);
+extended squareRootInIntegers(const Unpacked& u);
 
 // Ziv's test for cos and sin: the roundings of both ends of value ± error, with value a
 // fixed-point number of 127 fraction bits, at least 2^-7, and error below 2^56 of its units.
@@ -150,6 +211,13 @@ extended wideSin(extended x);
 // hands over to the 256-bit series.
 extended narrowCos(extended x);
 extended narrowSin(extended x);
+
+// cos r and sin r for 0 <= r <= 2^-7, given and given back with 127 fraction bits, as the
+// knots' rests take them: within 2^34 + 2^15 and 2^26 + 1 of their last place.
+struct ReducedCosSin {
+    U128 cos, sin;
+};
+ReducedCosSin reducedCosSin(U128 r);
 
 // What cos and sin do when not even the 256-bit series decides x's rounding: throw
 // UndecidableRounding, naming the function and x.

@@ -14,8 +14,8 @@
 // at most its coefficient, so no step goes below zero.
 // From |x| >= 2^-6 up the series is not summed for x itself: |x| = a + r with the knot
 // a = k/64 nearest |x|, whose cos and sin a table holds, and |r| <= 2^-7, whose series are
-// short (six terms each) and share r²; knotBounds has the error bound of the sum of
-// products. Below 2^-6 the series of x is as short by itself. cos and sin are always
+// short, share r², and past their second terms need only 64-bit words; knotBounds has the
+// error bound of the sum of products. Below 2^-6 the series of x is as short by itself. cos and sin are always
 // worked out together.
 // Ziv's test rounds sum - err and sum + err; if they agree, so does the true value, which
 // lies between them; if they differ, the 256-bit series of x decides. cos x and sin x of
@@ -237,11 +237,11 @@ struct Series {
 
 // The number of terms of Σ (-1)^k x^(2k) / (2k + first)! to sum for |x| <= 2^bound: term k
 // is below 2^(2k·bound + width(1/n!)) u, and the series is cut at the first term below
-// 2^slack u, which then bounds the whole rest.
+// 1 u, which then bounds the whole rest.
 template <int N>
-constexpr int termCount(int bound, int first, int slack = 0) {
+constexpr int termCount(int bound, int first) {
     int terms = 1;
-    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > slack) ++terms;
+    while (2 * terms * bound + coefficientWidth<N>(2 * terms + first) > 0) ++terms;
     return terms;
 }
 
@@ -295,40 +295,75 @@ constexpr KnotTable knotTable() {
 
 constexpr KnotTable knot = knotTable();
 
-// |r| <= 2^-7 after the reduction to the nearest knot. Its series stop a term early, at the
-// first term below 2^17 u = 2^-110: the wider error interval that leaves is still narrow
-// enough to decide all but about one x in 2^39.
-constexpr int reducedBound = -7;
-constexpr int reducedSlack = 17;
-constexpr int reducedCosTerms = termCount<2>(reducedBound, 0, reducedSlack);
-constexpr int reducedSinTerms = termCount<2>(reducedBound, 1, reducedSlack);
-static_assert(reducedCosTerms == 6 && reducedSinTerms == 6, "knotBounds' error bound counts six terms");
+// After the reduction to the nearest knot |r| <= 2^-7, so z = r² <= 2^-14, and the series
+// cos r = 1 - z/2 + z²·(1/4! - z/6! + z²/8! - z³/10!) - ...,
+// sin r / r = 1 - z/6 + z²·(1/5! - z/7! + z²/9! - z³/11!) - ...
+// need their first two terms to the full 127 bits but the rest, below 2^-32, far less: the
+// brackets are summed by Horner's rule in 64-bit words, in units v = 2^-68, with z in units
+// 2^-77 (below 2^63) and z² in units 2^-90, each product truncated. In units u = 2^-127:
+//   - z from the 128-bit square is within 1 u, its 64-bit word ζ within 2^-77, and the
+//     word of z² within 2^-90 + (z - ζ)(z + ζ) < 2^-89.
+//   - each Horner step adds the truncations of its coefficient and its product (1 v each)
+//     to z times the error before, so each bracket is within 2.01 v.
+//   - z² times the bracket is then within 1 u + 2^-89/4! + 2^-28 · 2.01 v < 2^34 u for cos
+//     (2^32.6 u for the ratio), the first terms within 2 u, and the terms left out, below
+//     z⁶/12! (z⁶/13!), within 2^14.2 u (2^10.5 u): cos r is within E = 2^34 + 2^15 u and
+//     the ratio within 2^33 u, so sin r = r · the ratio within 2^26 + 1 u.
+// The wider error interval this leaves is still narrow enough to decide all but about one x
+// in 2^22, which the 256-bit series then decides.
+constexpr int tailUnit = 68;  // v = 2^-68
+constexpr int zUnit = 77;     // z in units of 2^-77
+constexpr int zSquaredUnit = 2 * zUnit - 64;
+
+// 1/n! truncated to units v, for n >= 4 (below 2^59): bits 187 up of its 255-bit value.
+constexpr std::uint64_t tailCoefficient(int n) {
+    constexpr int drop = 255 - tailUnit;
+    const auto& limbs = inverseFactorial[static_cast<std::size_t>(n)];
+    return (limbs[3] << (192 - drop)) | (limbs[2] >> (drop - 128));
+}
+
+// The bracket 1/first! - z/(first + 2)! + z²/(first + 4)! - z³/(first + 6)!, in units v.
+constexpr std::uint64_t seriesTail(std::uint64_t z, int first) {
+    std::uint64_t sum = tailCoefficient(first + 6);
+    for (int k = 2; k >= 0; --k) sum = tailCoefficient(first + 2 * k) - (mul64(z, sum).hi >> (zUnit - 64));
+    return sum;
+}
+
+// z² (in units 2^-90) times a bracket (in units v), in units u.
+constexpr U128 tailTerm(std::uint64_t zSquared, std::uint64_t bracket) {
+    constexpr int shift = zSquaredUnit + tailUnit - 127;
+    const U128 product = mul64(zSquared, bracket);
+    return {product.hi >> shift, (product.hi << (64 - shift)) | (product.lo >> shift)};
+}
+
+}  // namespace
+
+ReducedCosSin reducedCosSin(U128 r) {
+    const U128 z = product127(r, r);  // at most 2^113
+    const std::uint64_t zWord = (z.hi << (64 - (127 - zUnit))) | (z.lo >> (127 - zUnit));
+    const std::uint64_t zSquared = mul64(zWord, zWord).hi;
+    constexpr U128 one{integerBit, 0};
+    const U128 halfZ{z.hi >> 1, (z.hi << 63) | (z.lo >> 1)};
+    const U128 sixthZ = product127(z, U128{inverseFactorial[3][3], inverseFactorial[3][2]});
+    const U128 cosR = one - halfZ + tailTerm(zSquared, seriesTail(zWord, 4));
+    const U128 sinR = product127(r, one - sixthZ + tailTerm(zSquared, seriesTail(zWord, 5)));
+    return {cosR, sinR};
+}
+
+namespace {
 
 struct PairBounds {
     Bounds cos, sin;
 };
 
-// The series of hornerSeries<2> for |x| <= 2^-7, on U128 values.
-constexpr U128 reducedSeries(U128 xSquared, int terms, int first) {
-    auto c = [first](int k) {
-        const auto& limbs = inverseFactorial[static_cast<std::size_t>(2 * k + first)];
-        return U128{limbs[3], limbs[2]};
-    };
-    U128 sum = c(terms - 1);
-    for (int k = terms - 2; k >= 0; --k) sum = c(k) - product127(xSquared, sum);
-    return sum;
-}
-
 // cos x and sin x for 2^-6 <= |x| <= 1 from the knot a = k/64 nearest |x| and the rest
 // r = |x| - a, |r| <= 2^-7, which is exact in fixed point:
 //   cos |x| = cos a cos r - sin a sin r,  sin |x| = sin a cos r + cos a sin r.
-// In units u = 2^-127: cos a and sin a are within 2 u (see the table), cos r from the
-// series within E = 2^17 + 3·6 + 3 u (the rest below 2^17 u, the rest as above; r² is
-// truncated once, as x² is), and sin r = r · the ratio series within 2^-7·E + 1 < 2^11 u.
-// A product p·q of such factors (at most 1 + 2 u) is off by |p|·err q + |q|·err p + 1 u
-// for its truncation, so cos a cos r and sin a cos r are within E + 4 u and the products
-// with sin r within 2^11 + 4 u: both sums are within 2^17 + 2^11 + 29 u < 2^17 + 2^12 u,
-// the bound used.
+// In units u = 2^-127: cos a and sin a are within 2 u (see the table), cos r within E and
+// sin r within 2^26 + 1 u (see above). A product p·q of such factors (at most 1 + E) is
+// off by |p|·err q + |q|·err p + 1 u for its truncation, so cos a cos r and sin a cos r are
+// within E + 4 u and the products with sin r within 2^26 + 4 u: both sums are within
+// 2^34 + 2^15 + 2^26 + 8 u < 2^34 + 2^27 u, the bound used.
 PairBounds knotBounds(const Unpacked& x) {
     // floor(128|x|) = significand >> (56 - exponent); one more, halved, is round(64|x|).
     const std::uint64_t k = ((x.significand >> (56 - x.exponent)) + 1) >> 1;
@@ -339,16 +374,14 @@ PairBounds knotBounds(const Unpacked& x) {
     const bool rNegative = difference < 0;
     const std::uint64_t rUnits = rNegative ? 0 - static_cast<std::uint64_t>(difference)
                                            : static_cast<std::uint64_t>(difference);
-    const U128 r = shiftLeft(U128{0, rUnits}, 64 + x.exponent);  // r · 2^127, below 2^126
-    const U128 rSquared = product127(r, r);
-    const U128 cosR = reducedSeries(rSquared, reducedCosTerms, 0);
-    const U128 sinR = product127(r, reducedSeries(rSquared, reducedSinTerms, 1));
+    const U128 r = shiftLeft(U128{0, rUnits}, 64 + x.exponent);  // r · 2^127, at most 2^120
+    const auto [cosR, sinR] = reducedCosSin(r);
     const Knot& a = knot[k];
     const U128 cosCos = product127(a.cos, cosR), sinSin = product127(a.sin, sinR);
     const U128 sinCos = product127(a.sin, cosR), cosSin = product127(a.cos, sinR);
     const U128 cosine = rNegative ? cosCos + sinSin : cosCos - sinSin;
     const U128 sine = rNegative ? sinCos - cosSin : sinCos + cosSin;
-    constexpr std::uint64_t error = (std::uint64_t{1} << 17) + (std::uint64_t{1} << 12);
+    constexpr std::uint64_t error = (std::uint64_t{1} << 34) + (std::uint64_t{1} << 27);
     return {roundInterval(false, cosine, error), roundInterval(x.negative, sine, error)};
 }
 

@@ -1,12 +1,13 @@
 #include "pattern/pattern_drawing.h"
 
 #include "cheque/screen_layout.h"
+#include "numbers/double_steps.h"
 
 #include <cmath>
 
 MapPoint iterateVirethMap(double x, double y) {
-    extended s = extended(x) + extended(y);
-    double nextX = static_cast<double>(s - truncateTowardZero(s));
+    // The fractional part of x + y, formed with a 64-bit significand.
+    double nextX = fractionOfSum(x, y);
     extended ex = nextX;
     extended cosine, sine;
     cosSin(ex, cosine, sine);
@@ -17,6 +18,12 @@ MapPoint iterateVirethMap(double x, double y) {
 }
 
 int virethColour(single i) {
+    // For a whole i within int's range the remainder of the whole number is fmod's, which
+    // is exact: the same value, without the library call.
+    if (i > -2147483648.0f && i < 2147483648.0f) {
+        int whole = static_cast<int>(i);
+        if (static_cast<single>(whole) == i) return whole % 7 + colour::kFirstRed;
+    }
     return static_cast<int>(std::fmod(i, single(7))) + colour::kFirstRed;
 }
 
@@ -26,7 +33,7 @@ void drawPattern(Screen& screen, const PatternParams& params, PatternState& stat
         params, state,
         [&](single xs, single ys, single i) {
             // Only the ground takes paint: the cheque's rules and letters stay on top.
-            if (screen.pointColour(xs, ys) == colour::kGround) screen.plot(xs, ys, virethColour(i));
+            screen.plotOnGround(xs, ys, virethColour(i));
         },
         [&] { screen.endOfPass(); });
 }

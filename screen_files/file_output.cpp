@@ -1,14 +1,31 @@
 #include "screen_files/file_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
+
+#ifdef _WIN32
+// Windows (the snapshot tool built with mingw): the same through the C library, the new
+// file moved over the old one (std::filesystem::rename replaces it there too).
+std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::string temporary = path + ".partial";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) return std::strerror(errno);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    int failure = errno;
+    if (std::fclose(file) != 0 && ok) ok = false, failure = errno;
+    std::error_code moved;
+    if (ok) std::filesystem::rename(temporary, path, moved);
+    if (ok && !moved) return "";
+    std::remove(temporary.c_str());
+    return ok ? moved.message() : (failure ? std::strerror(failure) : "write failed");
+}
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,3 +83,4 @@ std::string writeFileWhole(const std::string& given, std::span<const std::uint8_
     unlink(name.data());
     return reason(failure);
 }
+#endif

@@ -47,10 +47,6 @@ int appendBytes(GifFileType* gif, const GifByteType* data, int length) {
     return length;
 }
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
 struct GifWriter {
     GifFileType* gif;
 
@@ -104,7 +100,7 @@ std::vector<std::uint8_t> encodeGif(const Animation& animation) {
     GifColorType colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = animation.palette[a];
-        colours[a] = {eightBit(c.red), eightBit(c.green), eightBit(c.blue)};
+        colours[a] = {eightBitLevel(c.red), eightBitLevel(c.green), eightBitLevel(c.blue)};
     }
     ColorMapObject* map = GifMakeMapObject(kAttributeCount, colours);
     EGifSetGifVersion(gif, true); // GIF89a: delays, transparency, looping

@@ -24,10 +24,6 @@ using File = std::unique_ptr<FILE, FileCloser>;
 }
 void ignoreWarning(png_structp, png_const_charp) {}
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
 // The text chunks, uncompressed (tEXt), before the pixels.
 void putTexts(png_structp png, png_infop info, std::string_view reference) {
     static const std::string software = std::string("cheque12 ") + kVersion;
@@ -79,8 +75,8 @@ PngStep screen(const Framebuffer& pixels, const Palette& palette, std::string_vi
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_color colours[kAttributeCount];
         for (int a = 0; a < kAttributeCount; ++a) {
-            colours[a] = {eightBit(palette[a].red), eightBit(palette[a].green),
-                          eightBit(palette[a].blue)};
+            colours[a] = {eightBitLevel(palette[a].red), eightBitLevel(palette[a].green),
+                          eightBitLevel(palette[a].blue)};
         }
         png_set_PLTE(png, info, colours, kAttributeCount);
         putTexts(png, info, reference);

@@ -13,6 +13,11 @@ TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file de
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 CROSS_PACKAGES=(g++-aarch64-linux-gnu qemu-user) # the same pattern on 64-bit ARM
+# Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
+# the font); wine runs the tests, nsis and zip make the packages.
+WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
+WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 

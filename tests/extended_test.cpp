@@ -1,14 +1,19 @@
 #include "numbers/extended.h"
 
+#include "numbers/double_steps.h"
 #include "numbers/extended_internal.h"
 #include "tests/extended_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -284,6 +289,40 @@ TEST(Extended, SquareRootIsCorrectlyRounded) {
     for (const Case& c : cases) EXPECT_TRUE(sameValue(sqrt(c.value), c.expected)) << c.what;
 }
 
+// The root in doubles, where it settles, against the root in whole numbers: doubles at
+// random over the range it takes, squares and their neighbours, powers of two (a root that
+// may leave r's binade) and the edges of its range.
+TEST(Extended, SquareRootInDoublesIsTheRootInWholeNumbers) {
+    std::vector<double> values;
+    for (int k = -905; k <= 905; ++k) values.push_back(std::ldexp(1.0, k));
+    for (double k = 1; k < 1e8; k = k * 1.37 + 1) {
+        double square = std::floor(k) * std::floor(k);
+        values.insert(values.end(), {square, std::nextafter(square, 0.0), std::nextafter(square, 1e300)});
+    }
+    std::mt19937_64 random(8);
+    std::uniform_real_distribution<double> unit(0.5, 1.0);
+    std::uniform_int_distribution<int> scale(-905, 905);
+    for (int i = 0; i < 300000; ++i) values.push_back(std::ldexp(unit(random), i % 3 == 0 ? scale(random) : -i % 40));
+    int decided = 0;
+    for (double d : values) {
+        const extended v(d);
+        const extended_detail::Unpacked u = extended_detail::unpack(v);
+        const extended expected = extended_detail::squareRootInIntegers(u);
+        if (std::optional<extended> fast = extended_detail::squareRootInDoubles(u)) {
+            ++decided;
+            ASSERT_TRUE(sameValue(*fast, expected)) << "sqrt in doubles of " << describe(v);
+        }
+        ASSERT_TRUE(sameValue(sqrt(v), expected)) << "sqrt of " << describe(v);
+    }
+    if (kDoubleOperationsRoundOnce) {
+        EXPECT_GT(decided, static_cast<int>(values.size()) * 99 / 100);
+    } else {
+        EXPECT_EQ(decided, 0);  // the x87's wider doubles leave it to the whole numbers
+    }
+    // Not a double: the last bits of the significand set.
+    EXPECT_FALSE(extended_detail::squareRootInDoubles(extended_detail::unpack(oneAnd(1))));
+}
+
 TEST(Extended, CosineAndSineAreCorrectlyRounded) {
     struct Case {
         const char* what;
@@ -439,6 +478,34 @@ TEST(ExtendedAgainstBinary128, KnotTableHoldsCosAndSinOfTheKnots) {
         EXPECT_LT(fabsq(value(entry.cos) - cosq(a)), tolerance) << "cos of knot " << k;
         EXPECT_LT(fabsq(value(entry.sin) - sinq(a)), tolerance) << "sin of knot " << k;
     }
+}
+
+// The rests' cos and sin, whose series sum all but their first terms in 64-bit words,
+// against binary128 over the whole range of the rest: within the bounds the first pass counts
+// on (2^34 + 2^15 and 2^26 + 1 of 2^-127), and not by chance far inside one that is too wide.
+TEST(ExtendedAgainstBinary128, RestsCosAndSinAreWithinTheirBounds) {
+    auto value = [](extended_detail::U128 v) {  // v · 2^-127
+        return ldexpq(static_cast<__float128>(v.hi), -63) + ldexpq(static_cast<__float128>(v.lo), -127);
+    };
+    const __float128 cosBound = ldexpq(1, 34 - 127) + ldexpq(1, 15 - 127) + ldexpq(1, -112);
+    const __float128 sinBound = ldexpq(1, 26 - 127) + ldexpq(1, -112);
+    // r · 2^127 from 0 up to 2^120 (r = 2^-7): the ends, the powers of two, random rests.
+    std::vector<extended_detail::U128> rests{{}};
+    for (int j = 0; j <= 120; ++j) rests.push_back(extended_detail::shiftLeft({0, 1}, j));
+    std::mt19937_64 random(21);
+    for (int i = 0; i < 20000; ++i) rests.push_back({random() >> 8, random()});
+    __float128 worstCos = 0, worstSin = 0;
+    for (extended_detail::U128 r : rests) {
+        const __float128 exact = value(r);
+        extended_detail::ReducedCosSin got = extended_detail::reducedCosSin(r);
+        const __float128 cosError = fabsq(value(got.cos) - cosq(exact)), sinError = fabsq(value(got.sin) - sinq(exact));
+        ASSERT_LT(cosError, cosBound) << "cos of the rest " << r.hi << ":" << r.lo;
+        ASSERT_LT(sinError, sinBound) << "sin of the rest " << r.hi << ":" << r.lo;
+        worstCos = std::max(worstCos, cosError);
+        worstSin = std::max(worstSin, sinError);
+    }
+    EXPECT_GT(worstCos, cosBound / 64) << "the bound on cos is far wider than needed";
+    EXPECT_GT(worstSin, ldexpq(1, -127)) << "sin of the rest should not be exact";
 }
 
 // Arguments at the knots, at the midpoints between them (where the rest r is largest) and

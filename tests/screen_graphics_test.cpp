@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 namespace {
 
 struct ViewportCase {
@@ -135,6 +138,69 @@ TEST_F(ScreenGraphics, PointColourIsMinusOneOutsideTheViewport) {
     EXPECT_EQ(screen.pointColour(0, -1), -1);
     EXPECT_EQ(screen.pointColour(584, 0), -1);
     EXPECT_EQ(screen.pointColour(0, 213), -1);
+}
+
+// A headless device that keeps the row versions of the last picture shown.
+struct RowRecordingDevice : HeadlessDevice {
+    RowVersions rows{};
+    std::uint64_t version = 0;
+    void present(const Picture& picture) override {
+        rows = picture.rowVersions;
+        version = picture.version;
+        HeadlessDevice::present(picture);
+    }
+};
+
+// plotOnGround maps once what pointColour and plot each map: the same answers, pixels and
+// row versions as the two calls, over points in and around the cheque area.
+TEST(ScreenPlotOnGround, DoesWhatPointColourThenPlotDo) {
+    RowRecordingDevice twoCallsDevice, oneCallDevice;
+    Screen twoCalls(twoCallsDevice), oneCall(oneCallDevice);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<single> x(-1.4f, 1.4f), y(-0.95f, 0.95f);
+    for (Screen* screen : {&twoCalls, &oneCall}) {
+        screen->setMode();
+        for (int row = 190; row < 398; row += 16) screen->fillBox(0, row, 639, row + 2, 8); // rules
+        screen->setWindow(-1.2f, -0.8f, 1.2f, 0.8f);
+        screen->setViewport(28, 186, 611, 398);
+    }
+    int mismatches = 0, painted = 0, outside = 0;
+    for (int pass = 0; pass < 200; ++pass) {
+        for (int i = 0; i < 100; ++i) {
+            single px = x(random), py = y(random);
+            int colour = 1 + i % 7;
+            int found = twoCalls.pointColour(px, py);
+            if (found == 0) twoCalls.plot(px, py, colour);
+            mismatches += oneCall.plotOnGround(px, py, colour) != found;
+            painted += found == 0;
+            outside += found == -1;
+        }
+        twoCalls.endOfPass();
+        oneCall.endOfPass();
+        mismatches += twoCallsDevice.rows != oneCallDevice.rows || twoCallsDevice.version != oneCallDevice.version;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_TRUE(twoCalls.pixels() == oneCall.pixels());
+    EXPECT_GT(painted, 1000);
+    EXPECT_GT(outside, 100);
+    EXPECT_GT(20000 - painted - outside, 1000); // points on pixels already painted
+}
+
+TEST(ScreenPlotOnGround, RefusesWhatPointColourAndPlotRefuse) {
+    for (auto call : std::initializer_list<std::function<void(Screen&)>>{
+             [](Screen& s) { s.plotOnGround(0, 0, 1); },           // no graphics mode yet
+             [](Screen& s) { s.setMode(); s.plotOnGround(0, 0, 16); }, // a colour out of range
+             [](Screen& s) { s.setMode(); s.plotOnGround(40000.0f, 0, 1); }}) { // off 16 bits
+        HeadlessScreen h;
+        h.device.keysCanCome = false;
+        EXPECT_EQ(endStatusOf([&] { call(h.screen); }), 1);
+    }
+    // A colour out of range is not looked at where nothing is painted, as plot is not called.
+    HeadlessScreen h;
+    h.screen.setMode();
+    h.screen.fillBox(0, 0, 0, 0, 8);
+    EXPECT_EQ(h.screen.plotOnGround(0, 0, 16), 8);
+    EXPECT_EQ(h.screen.plotOnGround(-1, 0, 16), -1);
 }
 
 TEST_F(ScreenGraphics, ClearFillsOnlyTheViewport) {

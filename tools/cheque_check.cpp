@@ -6,8 +6,8 @@
 namespace {
 
 std::uint32_t eightBitColour(const Rgb6& c) {
-    auto level = [](std::uint8_t six) { return std::uint32_t(six * 255 / 63); };
-    return level(c.red) << 16 | level(c.green) << 8 | level(c.blue);
+    return std::uint32_t(eightBitLevel(c.red)) << 16 | std::uint32_t(eightBitLevel(c.green)) << 8 |
+           eightBitLevel(c.blue);
 }
 
 bool inChequeArea(int x, int y) {

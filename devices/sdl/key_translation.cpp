@@ -5,10 +5,6 @@
 
 namespace {
 
-// PC keyboard scan codes of the letter keys, a to z.
-constexpr int kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                      49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 bool isLetter(SDL_Keycode key) {
     return key >= SDLK_a && key <= SDLK_z;
 }
@@ -49,7 +45,7 @@ std::optional<int> keypadScanCode(SDL_Keycode key) {
 } // namespace
 
 std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers) {
-    if (isLetter(key) && withAlt(modifiers)) return scanCodeKey(kLetterScanCodes[key - SDLK_a]);
+    if (isLetter(key) && withAlt(modifiers)) return scanCodeKey(scan_code::kLetters[key - SDLK_a]);
     if (isLetter(key) && (modifiers & KMOD_CTRL)) return std::string(1, char(key - SDLK_a + 1));
     if (key >= SDLK_F1 && key <= SDLK_F10) return scanCodeKey(scan_code::kF1 + (key - SDLK_F1));
     if (!(modifiers & KMOD_NUM))
@@ -164,5 +160,5 @@ std::string KeyboardReader::take() {
 }
 
 void KeyboardReader::queue(std::string key) {
-    if (keys_.size() < kQueueLimit) keys_.push_back(std::move(key));
+    if (keys_.size() < std::size_t(kTypeAheadLimit)) keys_.push_back(std::move(key));
 }

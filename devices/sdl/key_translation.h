@@ -1,6 +1,8 @@
 #pragma once
 // Turning SDL keyboard events into the program's key texts: one code page 437 byte, or a
 // zero byte followed by the PC keyboard's scan code for keys that have no character.
+#include "display/key_codes.h"
+
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keyboard.h>
 
@@ -17,11 +19,9 @@ std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers);
 std::string keysFromText(const char* utf8);
 
 // Turns the keyboard's events, in the order SDL delivers them, into the keys waiting
-// for the program: a type-ahead queue of 15 keys, as a PC keyboard buffer holds.
+// for the program, in a type-ahead queue of kTypeAheadLimit keys.
 class KeyboardReader {
   public:
-    static constexpr std::size_t kQueueLimit = 15;
-
     // Controls of the window rather than keys of the program: Alt+Enter, PrintScreen.
     enum class Command { none, toggleFullscreen, savePicture };
 

@@ -4,34 +4,16 @@
 
 #include <SDL2/SDL.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 namespace {
 
-constexpr double kVolume = 0.25;      // of full scale: clearly heard, not startling
-constexpr double kEdgeSeconds = 0.02; // the swell at each end
 // The output is given back this long after the tone has left the queue: the sound
 // card's own buffer still holds its end.
 constexpr auto kReleaseMargin = std::chrono::milliseconds(150);
 
 } // namespace
-
-std::vector<std::int16_t> beepTone(int sampleRate) {
-    const int count = static_cast<int>(std::lround(kBeepSeconds * sampleRate));
-    const double edge = std::max(1.0, kEdgeSeconds * sampleRate);
-    std::vector<std::int16_t> samples(count);
-    for (int i = 0; i < count; ++i) {
-        // Raised-cosine edges: 0 at the first and last sample, 1 in the middle.
-        double fromEnd = std::min(i, count - 1 - i) / edge;
-        double envelope = fromEnd >= 1 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * fromEnd);
-        double wave = std::sin(2 * std::numbers::pi * kBeepHertz * i / sampleRate);
-        samples[i] = static_cast<std::int16_t>(std::lround(32767 * kVolume * envelope * wave));
-    }
-    return samples;
-}
 
 SdlBeeper::~SdlBeeper() {
     close();

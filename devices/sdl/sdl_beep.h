@@ -1,18 +1,13 @@
 #pragma once
 // The beep after each pattern: a short soft-edged tone through the sound card.
+#include "devices/beep/beep_tone.h"
+
 #include <SDL2/SDL_audio.h>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-inline constexpr double kBeepSeconds = 0.2;
-inline constexpr double kBeepHertz = 800.0;
-
-// The beep's samples at this rate, mono: a sine that swells in and dies away, so it
-// starts and ends without a click.
-std::vector<std::int16_t> beepTone(int sampleRate);
 
 // Plays the beep on the default audio output. The output is opened for each beep and
 // given back once the tone has played: an open output keeps a thread busy writing

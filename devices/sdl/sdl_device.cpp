@@ -49,10 +49,6 @@ bool environmentSays(const char* name) {
     return value && *value && std::string_view(value) != "0";
 }
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
 // Woken on the signal thread: an event that ends the window system's wait.
 void wakeEventWait() {
     SDL_Event event{};
@@ -249,7 +245,8 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = (*palette_)[a];
-        colours[a] = SDL_MapRGB(surface->format, eightBit(c.red), eightBit(c.green), eightBit(c.blue));
+        colours[a] = SDL_MapRGB(surface->format, eightBitLevel(c.red), eightBitLevel(c.green),
+                                eightBitLevel(c.blue));
     }
     const int bytes = surface->format->BytesPerPixel;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
@@ -301,8 +298,8 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = (*palette_)[a];
-        colours[a] = 0xFF000000u | std::uint32_t(eightBit(c.red)) << 16 |
-                     std::uint32_t(eightBit(c.green)) << 8 | eightBit(c.blue);
+        colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.red)) << 16 |
+                     std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
     for (const PictureRect& change : changes) {
         SDL_Rect area{change.x, change.y, change.width, change.height};

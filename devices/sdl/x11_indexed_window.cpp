@@ -14,7 +14,7 @@
 namespace {
 
 std::uint16_t sixteenBit(std::uint8_t level) {
-    return std::uint16_t(level * 255 / 63 * 257); // the 8-bit level the other paths show
+    return std::uint16_t(eightBitLevel(level) * 257); // the 8-bit level the other paths show
 }
 
 } // namespace

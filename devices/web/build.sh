@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Builds the browser version with Debian's Emscripten into BUILD_DIR: index.html, index.js
-# and index.wasm, and the snapshot tool for node (cheque12-snapshot.js and .wasm). Exits
-# with 77 (skipped) where Emscripten is missing, unless on CI.
-#   build.sh SOURCE_DIR BUILD_DIR
+# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site (index.html,
+# its script and wasm named for their content, sw.js, the manifest and icons) and the
+# snapshot tool for node (cheque12-snapshot.js and .wasm). The icons are drawn by the
+# native snapshot tool: NATIVE_SNAPSHOT, or one built here into BUILD_DIR/host-snapshot.
+# Exits with 77 (skipped) where Emscripten is missing, unless on CI.
+#   build.sh SOURCE_DIR BUILD_DIR [NATIVE_SNAPSHOT]
 set -euo pipefail
-SOURCE=$1 BUILD=$2
+SOURCE=$1 BUILD=$2 SNAPSHOT=${3:-}
 if ! command -v emcmake >/dev/null; then
     [ -n "${CI:-}" ] && { echo "FAIL: emcmake is missing (package emscripten)" >&2; exit 1; }
     echo "SKIP: emcmake is missing (package emscripten)" >&2
     exit 77
 fi
+mkdir -p "$BUILD"
+LOG=$BUILD/build.log
+: >"$LOG"
+if [ -z "$SNAPSHOT" ]; then
+    cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DCHEQUE12_DESKTOP=OFF >>"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
+    cmake --build "$BUILD/host-snapshot" -j"$(nproc)" --target cheque12-snapshot >>"$LOG" 2>&1 ||
+        { tail -40 "$LOG" >&2; exit 1; }
+    SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
+fi
 # Debian's Emscripten finds its node modules here, and works offline with its own cache.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 unset EM_CACHE
-mkdir -p "$BUILD"
-LOG=$BUILD/build.log
 emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCHEQUE12_WERROR=ON >"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
+    -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")" >>"$LOG" 2>&1 ||
+    { cat "$LOG" >&2; exit 1; }
 cmake --build "$BUILD" -j"$(nproc)" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }

@@ -1,57 +1,52 @@
-// cheque12's page: shows the program's picture on the canvas, turns keydown events into
-// the program's keys, plays the beep through WebAudio and tells the user how things
-// stand. The program (web_device.cpp) calls the functions of cheque12Page; it runs
-// suspended in between, and all of this happens then.
+// cheque12's page: shows the program's picture on the canvas, turns keydown events, taps
+// and its buttons into the program's keys, plays the beep through WebAudio, names the
+// cheque in the address and to screen readers, and tells the user how things stand. The
+// program (web_device.cpp) calls the functions of cheque12Page; it runs suspended in
+// between, and all of this happens then.
 var cheque12Page = (function () {
   'use strict';
 
   const kWidth = 640, kHeight = 480, kAttributes = 16;
-  const kQueueLimit = 15; // type-ahead, as a PC keyboard buffer holds
-  const kBeepSeconds = 0.2, kBeepHertz = 800, kVolume = 0.25, kEdgeSeconds = 0.02;
+  const kReturn = 13;
 
-  // The key texts of keys without a character (by KeyboardEvent.key): one code page 437
-  // byte, or a zero byte and the PC keyboard's scan code. Keypad keys with Num Lock off
-  // arrive as Home, ArrowUp and so on, and with it on as digits.
-  const kNamedKeys = {
-    Escape: [27], Enter: [13], Backspace: [8], Tab: [9],
-    F1: [0, 59], F2: [0, 60], F3: [0, 61], F4: [0, 62], F5: [0, 63],
-    F6: [0, 64], F7: [0, 65], F8: [0, 66], F9: [0, 67], F10: [0, 68],
-    F11: [0, 133], F12: [0, 134],
-    Home: [0, 71], ArrowUp: [0, 72], PageUp: [0, 73], ArrowLeft: [0, 75],
-    ArrowRight: [0, 77], End: [0, 79], ArrowDown: [0, 80], PageDown: [0, 81],
-    Insert: [0, 82], Delete: [0, 83],
-  };
+  // From the program as it starts (configure): the keys that have no character, by
+  // KeyboardEvent.key, the type-ahead limit and the beep's tone.
+  let settings = null;
 
-  // The key text the program gets for a keydown, or null if the program does not take
-  // the key: then the browser has it. Keys held with Ctrl, Alt or Meta are the browser's
-  // (reload, close, back, its menus), except characters typed with AltGr. `cp437` gives
-  // a code point's code page 437 byte, or -1.
-  function keyText(event, cp437) {
-    if (event.isComposing) return null;
+  // The program's key for a keydown (its code page 437 byte, or 256 plus its scan code),
+  // or null if the program does not take the key: then the browser has it. Keys held
+  // with Ctrl, Alt or Meta are the browser's (reload, close, back, its menus), except
+  // characters typed with AltGr; so is Tab, which moves between the page's buttons.
+  // Keypad keys with Num Lock off arrive as Home, ArrowUp and so on, and with it on as
+  // digits.
+  function keyCode(event) {
+    if (event.isComposing || !settings) return null;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if (!altGraph && (event.ctrlKey || event.altKey || event.metaKey)) return null;
-    if (Object.prototype.hasOwnProperty.call(kNamedKeys, event.key))
-      return kNamedKeys[event.key].slice();
+    if (Object.prototype.hasOwnProperty.call(settings.namedKeys, event.key))
+      return settings.namedKeys[event.key];
     const characters = Array.from(event.key);
     if (characters.length !== 1) return null; // Shift, Dead, Unidentified, ...
-    const byte = cp437(characters[0].codePointAt(0));
-    return byte >= 0 ? [byte] : null;
+    const byte = Module._cheque12_cp437(characters[0].codePointAt(0));
+    return byte >= 0 ? byte : null;
   }
 
-  let canvas = null, context = null, image = null, imageWords = null;
-  // What the canvas shows: its attributes, and the colours they were drawn in (null: none
-  // yet), so a frame converts and sends only the rectangle that changed.
-  const shownPixels = new Uint8Array(kWidth * kHeight);
-  let shownColours = null;
+  let canvas = null, surface = null, context = null, image = null, imageWords = null;
   let picture = null; // the latest presented: addresses in the program's memory, version
-  let shownVersion = -1;
-  let frameRequested = false;
+  let shownVersion = -1, shownColours = null;
+  const kFrameMilliseconds = 1000 / 60; // a display refresh, as most displays have it
   let keys = [];
   let keyWaiter = null; // resolves the program's rest when a key comes
   let takingKeys = false; // from the program's start to its end
   let audio = null;
   let beepEnds = 0;
-  let firstFrameAt = null;
+  let firstFrameAt = null, firstChequeAt = null;
+  // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
+  // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
+  let phase = 'starting', cheque = null, contactText = null;
+  // Counted for the tests: frames that drew, rows converted, the program's wake-ups for
+  // a frame, and the pattern passes drawn by the last of them.
+  const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
 
@@ -62,15 +57,24 @@ var cheque12Page = (function () {
     e.hidden = false;
   }
 
-  // The largest whole scale of device pixels that fits the stage, centred by its layout.
+  // The picture as large as the stage has room for, never cropped. Where a whole number
+  // of device pixels per picture pixel fills three quarters of the room's width or height,
+  // the largest such number: every picture pixel the same size. Otherwise it fills the
+  // room, as evenly as the browser scales. Placed on whole device pixels, by a transform:
+  // sizes in CSS pixels are rounded to 1/64, which at ratios such as 2.625 misses whole
+  // device pixels.
   function fitCanvas() {
     const stage = element('stage'), canvas = element('screen');
     if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / kWidth,
-                                                  stage.clientHeight * ratio / kHeight)));
-    canvas.style.width = (kWidth * scale / ratio) + 'px';
-    canvas.style.height = (kHeight * scale / ratio) + 'px';
+    const room = stage.getBoundingClientRect();
+    const roomWidth = room.width * ratio, roomHeight = room.height * ratio; // device pixels
+    const whole = Math.floor(Math.min(roomWidth / kWidth, roomHeight / kHeight));
+    const scale = whole >= 1 && (whole * kWidth >= 0.75 * roomWidth || whole * kHeight >= 0.75 * roomHeight)
+        ? whole : Math.min(roomWidth / kWidth, roomHeight / kHeight);
+    const left = Math.round(room.left * ratio + (roomWidth - kWidth * scale) / 2) / ratio - room.left;
+    const top = Math.round(room.top * ratio + (roomHeight - kHeight * scale) / 2) / ratio - room.top;
+    canvas.style.transform = `translate(${left}px, ${top}px) scale(${scale / ratio})`;
   }
 
   function toggleFullscreen() {
@@ -82,8 +86,12 @@ var cheque12Page = (function () {
     }
   }
 
-  // Browsers let sound start only after a user gesture; the first key or click starts it.
+  // Browsers let sound start only after a user gesture; the first key, click or tap
+  // allows it. Between beeps the sound output is suspended: a running one keeps a thread
+  // of the page and one of the browser busy, many times a second.
+  let soundAllowed = false;
   function startSound() {
+    if (soundAllowed) return;
     if (!audio) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
@@ -92,15 +100,13 @@ var cheque12Page = (function () {
       } catch (e) {
         return;
       }
-      audio.onstatechange = soundStateChanged;
     }
-    if (audio.state === 'suspended') audio.resume().catch(() => {});
-    soundStateChanged();
-  }
-
-  function soundStateChanged() {
-    const note = element('sound-note');
-    if (note && audio && audio.state === 'running') note.hidden = true;
+    audio.resume().then(() => {
+      if (soundAllowed) return;
+      soundAllowed = true;
+      element('sound-note').hidden = true;
+      if (audio.currentTime >= beepEnds) audio.suspend().catch(() => {});
+    }, () => {});
   }
 
   // Raised-cosine edges, as the desktop's tone has.
@@ -108,9 +114,35 @@ var cheque12Page = (function () {
     const curve = new Float32Array(64);
     for (let i = 0; i < curve.length; ++i) {
       const t = i / (curve.length - 1);
-      curve[i] = kVolume * (0.5 - 0.5 * Math.cos(Math.PI * (rising ? t : 1 - t)));
+      curve[i] = settings.beepVolume * (0.5 - 0.5 * Math.cos(Math.PI * (rising ? t : 1 - t)));
     }
     return curve;
+  }
+
+  function playBeep() {
+    const start = audio.currentTime;
+    if (start < beepEnds) return; // a beep still sounding is enough
+    const tone = audio.createOscillator();
+    const gain = audio.createGain();
+    const beepSeconds = settings.beepSeconds, edgeSeconds = settings.beepEdgeSeconds;
+    tone.frequency.value = settings.beepHertz;
+    gain.gain.value = 0;
+    gain.gain.setValueCurveAtTime(edgeCurve(true), start, edgeSeconds);
+    gain.gain.setValueCurveAtTime(edgeCurve(false), start + beepSeconds - edgeSeconds, edgeSeconds);
+    tone.connect(gain);
+    gain.connect(audio.destination);
+    tone.onended = () => {
+      if (audio.currentTime >= beepEnds) audio.suspend().catch(() => {});
+    };
+    tone.start(start);
+    tone.stop(start + beepSeconds);
+    beepEnds = start + beepSeconds;
+  }
+
+  function typeKey(code) {
+    if (!takingKeys) return;
+    if (keys.length < settings.typeAheadLimit) keys.push(code);
+    if (keyWaiter) keyWaiter();
   }
 
   function onKeyDown(event) {
@@ -120,47 +152,68 @@ var cheque12Page = (function () {
       if (!event.repeat) toggleFullscreen();
       return;
     }
+    // Return and Space on a focused button press the button.
+    if (event.target instanceof HTMLButtonElement && (event.key === 'Enter' || event.key === ' ')) return;
     if (!takingKeys) return;
-    const text = keyText(event, codePoint => Module._cheque12_cp437(codePoint));
-    if (!text) return;
+    const code = keyCode(event);
+    if (code === null) return;
     event.preventDefault(); // no scrolling, no browser action for the program's keys
-    if (keys.length < kQueueLimit) keys.push(text);
-    if (keyWaiter) keyWaiter();
+    typeKey(code);
   }
 
+  // A tap or click on the picture, once a pattern is finished, is Return.
+  function onPictureClick() {
+    startSound();
+    if (phase === 'waiting' || phase === 'contact') typeKey(kReturn);
+  }
+
+  // Converts the rows that changed since the frame before (all of them when the palette
+  // changed) into the canvas's image and sends that band.
   function draw() {
-    frameRequested = false;
-    if (!picture || picture.version === shownVersion) return;
-    const palette = HEAPU8.subarray(picture.palette, picture.palette + 3 * kAttributes);
-    const colours = new Uint32Array(kAttributes);
-    const eight = level => Math.floor(level * 255 / 63);
-    for (let a = 0; a < kAttributes; ++a) {
-      const [red, green, blue] = palette.subarray(3 * a, 3 * a + 3);
-      // ImageData holds red, green, blue, alpha bytes: little-endian words read ABGR.
-      colours[a] = (0xFF000000 | eight(blue) << 16 | eight(green) << 8 | eight(red)) >>> 0;
-    }
-    const pixels = HEAPU8.subarray(picture.pixels, picture.pixels + kWidth * kHeight);
+    if (!picture || !context || picture.version === shownVersion) return;
+    const colours = HEAPU32.subarray(picture.colours >> 2, (picture.colours >> 2) + kAttributes);
     const everything = !shownColours || colours.some((colour, a) => colour !== shownColours[a]);
-    let left = kWidth, top = kHeight, right = -1, bottom = -1;
-    for (let i = 0; i < pixels.length; ++i) {
-      const attribute = pixels[i];
-      if (!everything && attribute === shownPixels[i]) continue;
-      shownPixels[i] = attribute;
-      imageWords[i] = colours[attribute];
-      const x = i % kWidth, y = (i - x) / kWidth;
-      if (x < left) left = x;
-      if (x > right) right = x;
+    const versions = HEAPU32.subarray(picture.rowVersions >> 2, (picture.rowVersions >> 2) + 2 * kHeight);
+    let top = kHeight, bottom = -1;
+    for (let y = 0; y < kHeight; ++y) {
+      if (!everything && versions[2 * y] + versions[2 * y + 1] * 0x100000000 <= shownVersion) continue;
+      const row = picture.pixels + y * kWidth;
+      const pixels = HEAPU8.subarray(row, row + kWidth);
+      for (let x = 0, i = y * kWidth; x < kWidth; ++x, ++i) imageWords[i] = colours[pixels[x]];
       if (y < top) top = y;
-      bottom = y; // rows come in order
+      bottom = y;
+      ++counts.rows;
     }
-    shownColours = colours;
-    if (right >= 0) context.putImageData(image, 0, 0, left, top, right - left + 1, bottom - top + 1);
+    shownColours = colours.slice();
+    if (bottom >= 0) {
+      context.putImageData(image, 0, 0, 0, top, kWidth, bottom - top + 1);
+      ++counts.frames;
+    }
     shownVersion = picture.version;
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
-      const status = element('status');
-      if (status) status.hidden = true;
+      element('status').hidden = true;
     }
+  }
+
+  function announce(text) {
+    const region = element('announcer');
+    if (region) region.textContent = text;
+  }
+
+  // The canvas's label: what the picture shows now.
+  function describe() {
+    let text;
+    if (phase === 'starting' || !cheque) {
+      text = 'cheque12 is starting';
+    } else {
+      const about = `A cheque to ${cheque.payee} for ${cheque.amountInWords}, ${cheque.amountInFigures}, ` +
+                    `dated ${cheque.date}, with its fingerprint pattern`;
+      text = phase === 'drawing' ? about + ' being drawn.'
+           : phase === 'contact' ? `The contact screen: ${contactText} A key or a tap brings a new cheque.`
+           : about + ' finished. The program waits for a key or a tap.';
+    }
+    if (canvas) canvas.setAttribute('aria-label', text);
   }
 
   function failed(what) {
@@ -170,35 +223,121 @@ var cheque12Page = (function () {
     show('ended-text', 'The program has stopped.');
   }
 
+  // The program's wasm, fetched and started here so that a missing or damaged file is said
+  // in plain words.
+  function startProgram(imports, receive) {
+    if (cheque12Start.refused) return {};
+    const file = cheque12Files.wasm;
+    fetch(file).catch(() => {
+      throw new Error(`cheque12 cannot start: its file ${file} could not be fetched (the network or the site is down).`);
+    }).then(response => {
+      if (!response.ok)
+        throw new Error(`cheque12 cannot start: its file ${file} is missing from the site (${response.status} ${response.statusText}).`);
+      return response.arrayBuffer();
+    }).then(bytes => WebAssembly.instantiate(bytes, imports).catch(() => {
+      throw new Error(`cheque12 cannot start: its file ${file} is damaged or incomplete.`);
+    })).then(result => {
+      cheque12Start.started();
+      receive(result.instance, result.module);
+    }, error => {
+      cheque12Start.cannotStart(error.message, cheque12Start.reload);
+    });
+    return {};
+  }
+
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('pointerdown', startSound);
   window.addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
   function pageReady() {
     fitCanvas();
+    if (window.ResizeObserver) new ResizeObserver(fitCanvas).observe(element('stage'));
     const button = element('fullscreen');
-    if (button) button.addEventListener('click', () => { toggleFullscreen(); button.blur(); });
-    const restart = element('restart');
-    if (restart) restart.addEventListener('click', () => location.reload());
+    button.addEventListener('click', () => { toggleFullscreen(); button.blur(); });
+    // A new start begins a new run, not the cheque the address names by now.
+    element('restart').addEventListener('click', () => {
+      history.replaceState(null, '', location.pathname + location.search);
+      location.reload();
+    });
+    element('screen').addEventListener('click', onPictureClick);
+    for (const key of document.querySelectorAll('#keys button')) {
+      key.addEventListener('click', event => {
+        startSound();
+        typeKey(Number(key.dataset.key));
+        // Clicked or tapped: the keyboard's Space and Return go to the program again.
+        if (event.detail > 0) key.blur();
+      });
+    }
+    element('share').addEventListener('click', shareAddress);
+    // The service worker keeps the page for use offline (sw.js, made by the build).
+    if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
+      navigator.serviceWorker.register('sw.js').catch(error => console.log('No offline use: ' + error));
   }
   // The script loads asynchronously: the page may or may not be parsed by now.
   if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', pageReady);
   else pageReady();
 
+  function shareAddress() {
+    const address = location.href;
+    const note = element('reference-note');
+    const said = text => { note.textContent = text; note.hidden = false; };
+    if (navigator.share) {
+      navigator.share({ title: document.title, url: address }).catch(() => {});
+    } else if (navigator.clipboard) {
+      navigator.clipboard.writeText(address).then(() => said('Link copied: ' + address),
+                                                  () => said('Link: ' + address));
+    } else {
+      said('Link: ' + address);
+    }
+  }
+
   Module.print = text => console.log(text);
   Module.printErr = text => console.error(text);
-  Module.onAbort = what => failed('The program stopped unexpectedly: ' + what);
+  Module.instantiateWasm = startProgram;
+  Module.onAbort = () => {
+    if (!cheque12Start.refused) failed('The program stopped unexpectedly. Reload the page to start it again.');
+  };
   Module.onRuntimeInitialized = () => { takingKeys = true; };
 
   return {
-    keyText: keyText,
+    keyCode: keyCode,
+    counts: counts,
     get firstFrameAt() { return firstFrameAt; },
+    get firstChequeAt() { return firstChequeAt; },
+    get phase() { return phase; },
+    get context() { return context; }, // for the tests, which read the picture back
+
+    // The program's side of the keys and the beep, once, before anything else.
+    configure(namedKeys, typeAheadLimit, beepSeconds, beepHertz, beepVolume, beepEdgeSeconds) {
+      const named = {};
+      for (const entry of namedKeys.split(' ')) {
+        const [name, code] = entry.split('=');
+        named[name] = Number(code);
+      }
+      settings = { namedKeys: named, typeAheadLimit, beepSeconds, beepHertz, beepVolume, beepEdgeSeconds };
+    },
+
+    // The cheque named in the address (after '#'), '' for none.
+    addressReference() { return decodeURIComponent(location.hash.replace(/^#/, '')); },
+
+    // The address named a cheque that cannot be drawn: the page says why and the program
+    // draws new cheques instead.
+    refuseReference(reference, reason) {
+      const note = element('reference-note');
+      note.textContent = `The address names no cheque that can be drawn again (“${reference}”: ${reason}). ` +
+                         'Here are new cheques instead.';
+      note.hidden = false;
+      history.replaceState(null, '', location.pathname + location.search);
+    },
 
     isMonochrome() { return window.screen.colorDepth > 0 && window.screen.colorDepth < 4; },
 
     openDisplay() {
       canvas = element('screen');
-      context = canvas && canvas.getContext('2d', { alpha: false });
+      // Drawn through an OffscreenCanvas where there is one: its pictures go to the display
+      // compositor directly, with no restyle, paint or commit of the page for each.
+      if (!surface) surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+      context = surface.getContext('2d', { alpha: false });
       if (!context) return false;
       image = context.createImageData(kWidth, kHeight);
       imageWords = new Uint32Array(image.data.buffer);
@@ -207,20 +346,39 @@ var cheque12Page = (function () {
       return true;
     },
 
-    // Shown at the next animation frame, if it changed by then.
-    present(pixels, palette, version) {
-      picture = { pixels: pixels, palette: palette, version: version };
-      if (context && version !== shownVersion && !frameRequested) {
-        frameRequested = true;
-        requestAnimationFrame(draw);
-      }
+    // Kept until the program rests (nextFrame, takeKey): then the rows that changed go to
+    // the canvas. `colours` are the palette's 16 colours as the canvas's words.
+    present(pixels, colours, rowVersions, version) {
+      picture = { pixels, colours, rowVersions, version };
+    },
+
+    // Called after the passes due by now: shows them, and resolves a display frame
+    // later, when the next ones are due. A timer, not an animation frame, wakes it: the
+    // canvas is shown by the compositor on its own, and the page needs no frame of its
+    // own, no restyle, paint or commit, for a new picture. A hidden page rests until it
+    // is shown again.
+    nextFrame(passes) {
+      ++counts.wakeUps;
+      counts.passes = passes;
+      draw();
+      return new Promise(resolve => {
+        if (!document.hidden) {
+          setTimeout(resolve, kFrameMilliseconds);
+          return;
+        }
+        document.addEventListener('visibilitychange', function shown() {
+          if (document.hidden) return;
+          document.removeEventListener('visibilitychange', shown);
+          resolve();
+        });
+      });
     },
 
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
-      const text = keys.shift();
-      if (!text) return -1;
-      return text.length === 2 ? 256 + text[1] : text[0];
+      draw();
+      if (keys.length === 0) return -1;
+      return keys.shift();
     },
 
     // Resolves when a key is waiting, or after `milliseconds`.
@@ -237,22 +395,34 @@ var cheque12Page = (function () {
       });
     },
 
+    // A new cheque is on the screen and its pattern is about to be drawn.
+    chequeBegun(details) {
+      if (firstChequeAt === null) firstChequeAt = performance.now();
+      cheque = details;
+      phase = 'drawing';
+      describe();
+      announce(`New cheque: pay ${details.payee}, ${details.amountInWords}, ${details.amountInFigures}, ` +
+               `dated ${details.date}. Drawing its pattern.`);
+    },
+
+    // The contact screen is drawn and waits for its key: its text, a line a row.
+    contactShown(text) {
+      phase = 'contact';
+      contactText = text.trim().replace(/\s*\n\s*/g, ' ');
+      describe();
+      announce(contactText);
+    },
+
+    // The pattern is finished: the address names its cheque, and the beep sounds.
     beep() {
-      if (!audio || audio.state !== 'running') return; // silent until the first gesture
-      const start = audio.currentTime;
-      if (start < beepEnds) return; // a beep still sounding is enough
-      const tone = audio.createOscillator();
-      const gain = audio.createGain();
-      tone.frequency.value = kBeepHertz;
-      gain.gain.value = 0;
-      gain.gain.setValueCurveAtTime(edgeCurve(true), start, kEdgeSeconds);
-      gain.gain.setValueCurveAtTime(edgeCurve(false), start + kBeepSeconds - kEdgeSeconds,
-                                    kEdgeSeconds);
-      tone.connect(gain);
-      gain.connect(audio.destination);
-      tone.start(start);
-      tone.stop(start + kBeepSeconds);
-      beepEnds = start + kBeepSeconds;
+      phase = 'waiting';
+      describe();
+      announce('The pattern is finished. Return or a tap brings another cheque, Space the contact details, Esc ends.');
+      if (cheque) {
+        history.replaceState(null, '', '#' + cheque.reference);
+        element('share').disabled = false;
+      }
+      if (soundAllowed) audio.resume().then(playBeep, () => {}); // silent until the first gesture
     },
 
     writeTerminal(text, isError) {
@@ -269,11 +439,16 @@ var cheque12Page = (function () {
     },
 
     ended(status) {
+      draw();
       takingKeys = false;
+      phase = 'ended';
+      for (const key of document.querySelectorAll('#keys button')) key.disabled = true;
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       show('ended-text', status === 0 ? 'The program has ended.'
                                       : 'The program has ended after a failure (exit status ' + status + ').');
       show('ended');
+      if (canvas) canvas.setAttribute('aria-label', 'The program has ended.');
+      announce('The program has ended.');
       document.title = 'cheque12 (ended)';
     },
   };

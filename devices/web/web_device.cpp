@@ -1,14 +1,16 @@
 #include "devices/web/web_device.h"
 
 #include "display/cp437.h"
+#include "display/key_codes.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
-
-static_assert(sizeof(Palette) == 3 * kAttributeCount, "the page reads the palette as 48 bytes");
+#include <optional>
+#include <string>
+#include <variant>
 
 namespace {
 
@@ -17,18 +19,69 @@ namespace {
 // promise that a poll returns.
 constexpr int kKeyRestMilliseconds = 1000;
 
+// A key as the page hands it over: its byte, or 256 plus the scan code of a key without
+// a character.
+constexpr int kScanCodeKey = 256;
+
+// The keys without a character, by the browser's name for them (KeyboardEvent.key), as
+// "name=key" words for the page. Tab stays the browser's: it moves between the buttons.
+std::string namedKeys() {
+    struct Named {
+        const char* name;
+        int key;
+    };
+    static constexpr Named kKeys[] = {
+        {"Escape", 27},
+        {"Enter", 13},
+        {"Backspace", 8},
+        {"F11", kScanCodeKey + scan_code::kF11},
+        {"F12", kScanCodeKey + scan_code::kF12},
+        {"Home", kScanCodeKey + scan_code::kHome},
+        {"ArrowUp", kScanCodeKey + scan_code::kUp},
+        {"PageUp", kScanCodeKey + scan_code::kPageUp},
+        {"ArrowLeft", kScanCodeKey + scan_code::kLeft},
+        {"ArrowRight", kScanCodeKey + scan_code::kRight},
+        {"End", kScanCodeKey + scan_code::kEnd},
+        {"ArrowDown", kScanCodeKey + scan_code::kDown},
+        {"PageDown", kScanCodeKey + scan_code::kPageDown},
+        {"Insert", kScanCodeKey + scan_code::kInsert},
+        {"Delete", kScanCodeKey + scan_code::kDelete},
+    };
+    std::string words;
+    for (const Named& named : kKeys) words += std::string(named.name) + "=" + std::to_string(named.key) + " ";
+    for (int f = 1; f <= 10; ++f)
+        words += "F" + std::to_string(f) + "=" + std::to_string(kScanCodeKey + scan_code::kF1 + f - 1) + " ";
+    words.pop_back();
+    return words;
+}
+
 } // namespace
 
 // The page's side, in cheque12.js (the object cheque12Page).
+EM_JS(void, page_configure, (const char* namedKeys, int typeAheadLimit, double beepSeconds,
+                             double beepHertz, double beepVolume, double beepEdgeSeconds), {
+    cheque12Page.configure(UTF8ToString(namedKeys), typeAheadLimit, beepSeconds, beepHertz,
+                           beepVolume, beepEdgeSeconds);
+});
 EM_JS(int, page_is_monochrome, (), { return cheque12Page.isMonochrome() ? 1 : 0; });
 EM_JS(int, page_open_display, (), { return cheque12Page.openDisplay() ? 1 : 0; });
-EM_JS(void, page_present, (const std::uint8_t* pixels, const Rgb6* palette, double version),
-      { cheque12Page.present(pixels, palette, version); });
+EM_JS(void, page_present, (const std::uint8_t* pixels, const std::uint32_t* colours,
+                           const std::uint64_t* rowVersions, double version),
+      { cheque12Page.present(pixels, colours, rowVersions, version); });
+EM_ASYNC_JS(void, page_next_frame, (double passes), { await cheque12Page.nextFrame(passes); });
 EM_JS(int, page_take_key, (), { return cheque12Page.takeKey(); });
 EM_ASYNC_JS(void, page_wait_for_key, (int milliseconds),
             { await cheque12Page.keyArrival(milliseconds); });
 EM_ASYNC_JS(void, page_sleep, (double milliseconds),
             { await new Promise(resolve => setTimeout(resolve, milliseconds)); });
+EM_JS(void, page_cheque_begun, (const char* reference, const char* payee, const char* amountInWords,
+                                const char* amountInFigures, const char* date), {
+    cheque12Page.chequeBegun({ reference: UTF8ToString(reference), payee: UTF8ToString(payee),
+                               amountInWords: UTF8ToString(amountInWords),
+                               amountInFigures: UTF8ToString(amountInFigures),
+                               date: UTF8ToString(date) });
+});
+EM_JS(void, page_contact_shown, (const char* text), { cheque12Page.contactShown(UTF8ToString(text)); });
 EM_JS(void, page_beep, (), { cheque12Page.beep(); });
 EM_JS(void, page_local_time, (int* fields), {
     const now = new Date();
@@ -40,12 +93,21 @@ EM_JS(void, page_write_terminal, (const char* utf8, int length, int isError),
       { cheque12Page.writeTerminal(UTF8ToString(utf8, length), isError != 0); });
 EM_JS(void, page_stop_keys, (), { cheque12Page.stopKeys(); });
 EM_JS(void, page_ended, (int status), { cheque12Page.ended(status); });
+EM_JS(void, page_address_reference, (char* buffer, int size),
+      { stringToUTF8(cheque12Page.addressReference(), buffer, size); });
+EM_JS(void, page_refuse_reference, (const char* reference, const char* reason),
+      { cheque12Page.refuseReference(UTF8ToString(reference), UTF8ToString(reason)); });
 
 // The page turns typed characters into code page 437 bytes with the program's own table:
 // the byte, or -1 for a character that has none.
 extern "C" EMSCRIPTEN_KEEPALIVE int cheque12_cp437(int codePoint) {
     auto byte = unicodeToCp437(static_cast<char32_t>(codePoint));
     return byte ? *byte : -1;
+}
+
+WebDevice::WebDevice() {
+    page_configure(namedKeys().c_str(), kTypeAheadLimit, kBeepSeconds, kBeepHertz, kBeepVolume,
+                   kBeepEdgeSeconds);
 }
 
 WebDevice::~WebDevice() {
@@ -60,22 +122,34 @@ bool WebDevice::openDisplay() {
     return page_open_display() != 0;
 }
 
-// The page copies the picture onto the canvas at its next animation frame, from the
-// Screen's own memory, and only if the version changed since it last did.
+// The page copies the rows that changed onto the canvas at its next animation frame,
+// from the Screen's own memory, and only if the version changed since it last did.
 void WebDevice::present(const Picture& picture) {
-    page_present(picture.pixels.data(), picture.palette.data(), double(picture.version));
+    for (int a = 0; a < kAttributeCount; ++a) {
+        const Rgb6& c = picture.palette[a];
+        // The canvas's bytes are red, green, blue, alpha: a little-endian word reads ABGR.
+        colours_[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
+                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
+    }
+    page_present(picture.pixels.data(), colours_.data(), picture.rowVersions.data(),
+                 double(picture.version));
 }
 
-// Passes advance at a steady rate on the page's monotonic clock. Each rest hands the
-// page back to the browser, which shows the picture and takes in keys meanwhile.
-// The monotonic clock is the page's performance.now().
+// Passes advance at a steady rate on the page's monotonic clock (performance.now()).
+// Until the next one is due the program rests to the page's next animation frame, which
+// shows what is drawn; the passes due by then are drawn back to back, so the program
+// wakes once a frame and every pass is shown within one.
 void WebDevice::endOfPass() {
+    ++passes_;
     auto now = std::chrono::steady_clock::now();
-    std::chrono::duration<double, std::milli> wait = pacer_.nextPassAt(now) - now;
-    if (wait.count() > 0) page_sleep(wait.count());
+    auto next = pacer_.nextPassAt(now);
+    if (next <= now) return;
+    page_next_frame(double(passes_));
+    now = std::chrono::steady_clock::now();
+    std::chrono::duration<double, std::milli> wait = next - now;
+    if (wait.count() > 0) page_sleep(wait.count()); // frames come faster than passes
 }
 
-// A key is one byte (0-255), or 256 plus the scan code of a key without a character.
 std::string WebDevice::takeKey() {
     int key = page_take_key();
     if (key < 0) {
@@ -83,13 +157,30 @@ std::string WebDevice::takeKey() {
         key = page_take_key();
     }
     if (key < 0) return "";
-    if (key >= 256) return std::string{'\0', static_cast<char>(key - 256)};
+    if (key >= kScanCodeKey) return scanCodeKey(key - kScanCodeKey);
     return std::string(1, static_cast<char>(key));
 }
 
 void WebDevice::waitForAnyKey() {
     while (takeKey().empty()) {
     }
+}
+
+// The page names the cheque in its address, in the canvas's label and to screen readers.
+void WebDevice::chequeBegun(const ChequeShown& cheque) {
+    std::string words = cp437ToUtf8(cheque.amountInWords);
+    if (!cheque.penceInWords.empty()) words += " " + cp437ToUtf8(cheque.penceInWords);
+    page_cheque_begun(cheque.reference.c_str(), cp437ToUtf8(cheque.payee).c_str(), words.c_str(),
+                      cp437ToUtf8(cheque.amountInFigures).c_str(), cp437ToUtf8(cheque.date).c_str());
+}
+
+void WebDevice::contactScreenShown(std::string_view text) {
+    std::string utf8; // line by line: code page 437 has a glyph of its own at the line feed
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        utf8 += cp437ToUtf8(text.substr(start, end - start)) + "\n";
+    }
+    page_contact_shown(utf8.c_str());
 }
 
 void WebDevice::beep() {
@@ -106,8 +197,17 @@ void WebDevice::writeTerminal(std::string_view utf8, bool isError) {
     page_write_terminal(utf8.data(), int(utf8.size()), isError ? 1 : 0);
 }
 
+std::optional<ChequeReference> addressReference() {
+    char text[256]; // longer is no reference, and is cut short before it is refused
+    page_address_reference(text, sizeof text);
+    std::string reference(text);
+    if (reference.empty()) return std::nullopt;
+    ParsedChequeReference parsed = parseChequeReference(reference);
+    if (const auto* good = std::get_if<ChequeReference>(&parsed)) return *good;
+    page_refuse_reference(reference.c_str(), std::get<std::string>(parsed).c_str());
+    return std::nullopt;
+}
+
 void showProgramEnded(int status) {
     page_ended(status);
 }
-
-void WebDevice::chequeBegun(const ChequeShown&) {}

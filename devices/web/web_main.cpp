@@ -1,5 +1,5 @@
-// cheque12 in a browser: the program on the page's device. When it ends the page says
-// so and offers to start again.
+// cheque12 in a browser: the program on the page's device, drawing first the cheque the
+// page's address names, if any. When it ends the page says so and offers to start again.
 #include "app/program.h"
 #include "devices/web/web_device.h"
 
@@ -7,7 +7,7 @@ int main() {
     int status = 0;
     try {
         WebDevice device;
-        runProgram(device);
+        runProgram(device, addressReference());
     } catch (const ProgramEnded& ended) {
         status = ended.status;
     }

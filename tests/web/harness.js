@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const SKIP = 77; // ctest's SKIP_RETURN_CODE
 const CHROMIUM = '/usr/bin/chromium';
@@ -35,10 +36,15 @@ try {
 }
 if (!fs.existsSync(CHROMIUM)) skip(CHROMIUM + ' is missing (Debian package chromium)');
 
-// The page, its script and its wasm from `dir`, on a free port.
+// The site in `dir`, on a free port; none of it while `offline` is set on the server.
 function serve(dir) {
-  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+                  '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
   const server = http.createServer((request, response) => {
+    if (server.offline) { // as if the network were down
+      request.socket.destroy();
+      return;
+    }
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -78,18 +84,19 @@ function instrumentPage(instant) {
   }
   window.Date = FixedDate;
 
-  const record = window.cheque12Record = { contexts: [], tones: [], keys: [] };
+  const record = window.cheque12Record = { contexts: [], states: [], tones: [], keys: [] };
   const RealContext = window.AudioContext;
   window.AudioContext = class extends RealContext {
     constructor(...args) {
       super(...args);
       record.contexts.push(this);
+      this.addEventListener('statechange', () => record.states.push(this.state));
     }
     createOscillator() {
       const oscillator = super.createOscillator();
       const start = oscillator.start.bind(oscillator);
       oscillator.start = (...args) => {
-        record.tones.push({ hertz: oscillator.frequency.value, at: this.currentTime });
+        record.tones.push({ hertz: oscillator.frequency.value, at: performance.now() / 1000, state: this.state });
         return start(...args);
       };
       return oscillator;
@@ -116,32 +123,75 @@ async function openPage(browser, url, instant, zone) {
 
 async function canvasPixels(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.querySelector('canvas');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    // The page draws through an OffscreenCanvas, whose context it lends.
+    const context = window.cheque12Page && cheque12Page.context;
+    if (!context) return '';
+    const data = context.getImageData(0, 0, 640, 480).data;
     let text = '';
     for (let i = 0; i < data.length; i += 0x8000)
       text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     return btoa(text);
   });
-  return Buffer.from(base64, 'base64');
+  return base64 ? Buffer.from(base64, 'base64') : Buffer.alloc(WIDTH * HEIGHT * 4);
 }
 
-// The native snapshot tool's picture for these options, in the page's colours: RGBA,
-// each 6-bit level as level * 255 / 63.
+// A PNG file's pixels as RGBA: palette images of 1 to 8 bits (the snapshot tool's) and
+// 8-bit RGB or RGBA ones (Chromium's screenshots). { width, height, rgba }.
+function decodePng(file) {
+  const bytes = Buffer.isBuffer(file) ? file : fs.readFileSync(file);
+  assert.equal(bytes.toString('latin1', 1, 4), 'PNG', 'a PNG file');
+  let header = null, palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') header = { width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8], colour: body[9] };
+    else if (type === 'PLTE') palette = body;
+    else if (type === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const { width, height, depth, colour } = header;
+  const channels = { 0: 1, 2: 3, 3: 1, 6: 4 }[colour];
+  assert.ok(channels && (colour === 3 || depth === 8), `PNG colour type ${colour}, depth ${depth}`);
+  const stride = Math.ceil(width * channels * depth / 8), step = Math.max(1, channels * depth / 8);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= step ? rows[y * stride + i - step] : 0, up = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const upLeft = y > 0 && i >= step ? rows[(y - 1) * stride + i - step] : 0;
+      const p = left + up - upLeft, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - upLeft);
+      const predictor = [0, left, up, (left + up) >> 1, pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft][filter];
+      rows[y * stride + i] = (line[i] + predictor) & 0xFF;
+    }
+  }
+  const rgba = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const o = 4 * (y * width + x);
+      if (colour === 3) {
+        const bit = x * depth, index = (rows[y * stride + (bit >> 3)] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        palette.copy(rgba, o, 3 * index, 3 * index + 3);
+        rgba[o + 3] = 255;
+      } else {
+        for (let c = 0; c < 4; ++c) rgba[o + c] = c < channels ? rows[y * stride + x * channels + c] : 255;
+      }
+    }
+  }
+  return { width, height, rgba };
+}
+
+// The native snapshot tool's picture for these options, as RGBA, from its PNG file: the
+// colours the desktop's files and windows have.
 function nativePicture(snapshotTool, options) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-native.'));
-  const file = path.join(dir, 'screen.raw');
+  const file = path.join(dir, 'screen.png');
   childProcess.execFileSync(snapshotTool, [...options, file]);
-  const raw = fs.readFileSync(file);
+  const picture = decodePng(file);
   fs.rmSync(dir, { recursive: true, force: true });
-  assert.equal(raw.length, 48 + WIDTH * HEIGHT, 'the raw file has its palette and every pixel');
-  const rgba = Buffer.alloc(WIDTH * HEIGHT * 4);
-  for (let i = 0; i < WIDTH * HEIGHT; ++i) {
-    const attribute = raw[48 + i];
-    for (let c = 0; c < 3; ++c) rgba[4 * i + c] = Math.floor(raw[3 * attribute + c] * 255 / 63);
-    rgba[4 * i + 3] = 255;
-  }
-  return rgba;
+  assert.deepEqual([picture.width, picture.height], [WIDTH, HEIGHT]);
+  return picture.rgba;
 }
 
 // Pixels that differ, counted, with the first one's place; `where(x, y)` picks which count.
@@ -163,6 +213,42 @@ function differences(actual, expected, where = () => true) {
 function outsideChequeArea(x, y) {
   const a = CHEQUE_AREA;
   return x < a.left || x > a.right || y < a.top || y > a.bottom;
+}
+
+// Where the picture is and how large, against the room it has (the stage), in CSS and
+// device pixels; and whether the layout keeps the rule: the whole picture inside the
+// viewport and the room, at the largest whole number of device pixels per picture pixel
+// where that fills three quarters of the room's width or height, else filling the room.
+async function checkLayout(page) {
+  const l = await page.evaluate(() => {
+    const c = document.getElementById('screen'), box = c.getBoundingClientRect().toJSON();
+    const room = document.getElementById('stage').getBoundingClientRect().toJSON();
+    return { box, room, ratio: devicePixelRatio, viewport: { width: innerWidth, height: innerHeight },
+             rendering: getComputedStyle(c).imageRendering, width: c.width, height: c.height };
+  });
+  const what = JSON.stringify(l);
+  const near = (a, b, slack = 0.05) => Math.abs(a - b) <= slack;
+  assert.deepEqual([l.width, l.height], [WIDTH, HEIGHT], 'the canvas holds the picture');
+  assert.equal(l.rendering, 'pixelated');
+  const slack = 1 / 64; // Blink lays out in 1/64 pixels
+  assert.ok(l.box.left >= -slack && l.box.top >= -slack && l.box.right <= l.viewport.width + slack &&
+            l.box.bottom <= l.viewport.height + slack, 'inside the viewport: ' + what);
+  assert.ok(l.box.left >= l.room.left - slack && l.box.right <= l.room.right + slack &&
+            l.box.top >= l.room.top - slack && l.box.bottom <= l.room.bottom + slack, 'inside its room: ' + what);
+  const roomWidth = l.room.width * l.ratio, roomHeight = l.room.height * l.ratio;
+  const whole = Math.floor(Math.min(roomWidth / WIDTH, roomHeight / HEIGHT));
+  const even = whole >= 1 && (whole * WIDTH >= 0.75 * roomWidth || whole * HEIGHT >= 0.75 * roomHeight);
+  const shown = { width: l.box.width * l.ratio, height: l.box.height * l.ratio }; // device pixels
+  if (even) {
+    assert.ok(near(shown.width, whole * WIDTH, 0.1) && near(shown.height, whole * HEIGHT, 0.1),
+              `${whole} device pixels per picture pixel: ${what}`);
+    assert.ok(near(l.box.left * l.ratio, Math.round(l.box.left * l.ratio), 0.1) &&
+              near(l.box.top * l.ratio, Math.round(l.box.top * l.ratio), 0.1), 'on whole device pixels: ' + what);
+  } else {
+    assert.ok(near(l.box.width, l.room.width, 1) || near(l.box.height, l.room.height, 1), 'fills its room: ' + what);
+    assert.ok(near(l.box.width * HEIGHT, l.box.height * WIDTH, WIDTH / 64), 'keeps its shape: ' + what);
+  }
+  return { ...l, whole, even };
 }
 
 const sleep = milliseconds => new Promise(resolve => setTimeout(resolve, milliseconds));
@@ -231,6 +317,6 @@ async function main(body) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, CHEQUE_AREA, canvasPixels, nativePicture, differences, outsideChequeArea,
-  openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
+  WIDTH, HEIGHT, CHEQUE_AREA, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
+  checkLayout, instrumentPage, openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };

@@ -16,26 +16,17 @@ h.main(async ({ browser, url, snapshotTool }) => {
   const text = selector => page.$eval(selector, e => (e.hidden ? null : e.textContent.trim()));
 
   const failed = await h.runCases([
-    ['one 640 x 480 canvas at the largest whole scale that fits, centred, pixelated', async () => {
-      const layout = await page.evaluate(() => {
-        const canvases = document.querySelectorAll('canvas');
-        const c = canvases[0], box = c.getBoundingClientRect(), stage = c.parentElement.getBoundingClientRect();
-        return { count: canvases.length, width: c.width, height: c.height, box: box.toJSON(),
-                 stage: stage.toJSON(), rendering: getComputedStyle(c).imageRendering,
-                 ratio: devicePixelRatio };
-      });
-      assert.equal(layout.count, 1);
-      assert.deepEqual([layout.width, layout.height], [640, 480]);
-      assert.equal(layout.rendering, 'pixelated');
-      const scale = Math.floor(Math.min(layout.stage.width / 640, layout.stage.height / 480));
-      assert.ok(scale >= 1);
-      assert.deepEqual([layout.box.width, layout.box.height], [640 * scale, 480 * scale]);
-      assert.equal(layout.box.left - layout.stage.left, (layout.stage.width - layout.box.width) / 2);
-      assert.equal(layout.box.top - layout.stage.top, (layout.stage.height - layout.box.height) / 2);
+    ['one 640 x 480 canvas, as large as it fits by the scale rule, centred, pixelated', async () => {
+      assert.equal(await page.evaluate(() => document.querySelectorAll('canvas').length), 1);
+      const l = await h.checkLayout(page);
+      assert.ok(l.even, 'a 1400 x 1000 window has room for a whole scale');
+      assert.ok(Math.abs((l.box.left - l.room.left) - (l.room.right - l.box.right)) <= 1, 'centred across');
+      assert.ok(Math.abs((l.box.top - l.room.top) - (l.room.bottom - l.box.bottom)) <= 1, 'centred down');
     }],
     ['the page says sound waits for a key or click, and what the keys do', async () => {
-      assert.match(await text('#sound-note'), /first key press or click/);
-      assert.match(await page.$eval('#bar', e => e.textContent), /Esc ends/);
+      assert.match(await text('#sound-note'), /first key press, click or tap/);
+      const buttons = await page.$$eval('#keys button', list => list.map(b => b.textContent.replace(/\s+/g, ' ').trim()));
+      assert.deepEqual(buttons, ['Another cheque Return', 'Contact details Space', 'Exit Esc']);
       assert.equal(await page.title(), 'cheque12');
     }],
     ['the first frame has the start-up frame, texts and cheque face as drawn natively', async () => {
@@ -56,12 +47,12 @@ h.main(async ({ browser, url, snapshotTool }) => {
         width: document.querySelector('canvas').getBoundingClientRect().width,
         stage: document.getElementById('stage').getBoundingClientRect().toJSON(),
       }));
-      const scaleFits = s => s.width === 640 * Math.floor(Math.min(s.stage.width / 640, s.stage.height / 480));
+      const scaleFits = async () => { try { await h.checkLayout(page); return true; } catch (e) { return false; } };
       await page.keyboard.down('Alt');
       await page.keyboard.press('Enter');
       await page.keyboard.up('Alt');
       assert.ok(await h.waitFor(async () => (await state()).full === 'stage', 5), 'Alt+Enter: no full screen');
-      assert.ok(await h.waitFor(async () => scaleFits(await state()), 5), JSON.stringify(await state()));
+      assert.ok(await h.waitFor(scaleFits, 5), JSON.stringify(await state()));
       await page.keyboard.down('Alt');
       await page.keyboard.press('Enter');
       await page.keyboard.up('Alt');
@@ -72,7 +63,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.keyboard.press('Enter');
       await page.keyboard.up('Alt');
       assert.ok(await h.waitFor(async () => (await state()).full === null, 5), 'still full screen');
-      assert.ok(await h.waitFor(async () => scaleFits(await state()), 5), JSON.stringify(await state()));
+      assert.ok(await h.waitFor(scaleFits, 5), JSON.stringify(await state()));
       await h.expectCanvas(page, native([]), 'Alt+Enter is no key for the program: still the first pattern', 1);
     }],
     ['Return draws the next cheque and its pattern', async () => {
@@ -105,7 +96,10 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
     ['a failure is reported on the page, waits for a key and ends the program', async () => {
       const failing = await browser.newPage();
-      await failing.evaluateOnNewDocument(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+      await failing.evaluateOnNewDocument(() => {
+        HTMLCanvasElement.prototype.getContext = () => null;
+        if (window.OffscreenCanvas) OffscreenCanvas.prototype.getContext = () => null;
+      });
       await failing.goto(url, { waitUntil: 'load' });
       const shown = selector => failing.$eval(selector, e => (e.hidden ? null : e.textContent.trim()));
       assert.ok(await h.waitFor(async () => (await shown('#failure')) !== null, 30), 'no failure shown');

@@ -12,6 +12,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
   const { page, errors } = await h.openPage(browser, url, INSTANT, 'UTC');
   const sound = () => page.evaluate(() => ({
     states: window.cheque12Record.contexts.map(c => c.state),
+    history: window.cheque12Record.states,
     tones: window.cheque12Record.tones,
     noteShown: !document.getElementById('sound-note').hidden,
   }));
@@ -27,7 +28,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
     ['the first key starts the sound and the note goes', async () => {
       await page.keyboard.press('Enter');
-      assert.ok(await h.waitFor(async () => (await sound()).states.includes('running'), 10), 'sound never started');
+      assert.ok(await h.waitFor(async () => (await sound()).history.includes('running'), 10), 'sound never started');
       assert.ok(await h.waitFor(async () => !(await sound()).noteShown, 5), 'the note stayed');
     }],
     ['each later pattern ends with one 800 Hz tone', async () => {
@@ -39,6 +40,14 @@ h.main(async ({ browser, url, snapshotTool }) => {
       const { tones } = await sound();
       assert.ok(tones.every(t => t.hertz === 800), JSON.stringify(tones));
       assert.ok(tones[1].at - tones[0].at > 1, 'one tone for each pattern, not two at once');
+    }],
+    ['between beeps the sound output is given back, and each beep takes it again', async () => {
+      // A running output keeps threads busy for as long as the program waits.
+      assert.ok(await h.waitFor(async () => (await sound()).states.every(state => state === 'suspended'), 10),
+                JSON.stringify(await sound()));
+      const { tones, history } = await sound();
+      assert.ok(tones.every(tone => tone.state === 'running'), 'each tone played on a running output: ' + JSON.stringify(tones));
+      assert.ok(history.filter(state => state === 'suspended').length >= 2, 'given back after each: ' + history);
     }],
     ['no script errors on the page', async () => {
       assert.deepEqual(errors, []);

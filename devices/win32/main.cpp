@@ -1,0 +1,20 @@
+// cheque12 on Windows: makes up cheques and draws each one's Vireth pattern over it.
+#include "app/command_line.h"
+#include "app/program.h"
+#include "devices/win32/win32_device.h"
+#include "devices/win32/win32_system.h"
+
+#include <vector>
+
+int main(int argc, char** argv) {
+    useParentConsole();
+    std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    CommandLine command = parseCommandLine(arguments);
+    if (auto status = answerWithoutRunning(command)) return *status;
+    try {
+        auto device = makeWin32Device({command.options});
+        runProgram(*device, command.replay);
+    } catch (const ProgramEnded& ended) {
+        return exitStatusFor(ended); // the device has taken its window down by now
+    }
+}

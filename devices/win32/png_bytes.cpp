@@ -1,0 +1,67 @@
+#include "devices/win32/png_bytes.h"
+
+#include <zlib.h>
+
+namespace {
+
+void putBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(value >> shift));
+}
+
+// A chunk: its length, type, data and the CRC of type and data.
+void putChunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+    putBigEndian(out, std::uint32_t(data.size()));
+    std::size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0, &out[typeAt], uInt(out.size() - typeAt));
+    putBigEndian(out, std::uint32_t(crc));
+}
+
+std::uint8_t eightBit(std::uint8_t level) {
+    return std::uint8_t(level * 255 / 63);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> screenPngBytes(const Framebuffer& pixels, const Palette& palette,
+                                         const PngTexts& texts) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> out(kSignature, kSignature + 8);
+
+    std::vector<std::uint8_t> header;
+    putBigEndian(header, kScreenWidth);
+    putBigEndian(header, kScreenHeight);
+    header.insert(header.end(), {4, 3, 0, 0, 0}); // 4 bits, palette; deflate, no filter, no interlace
+    putChunk(out, "IHDR", header);
+
+    std::vector<std::uint8_t> colours;
+    for (const Rgb6& c : palette) colours.insert(colours.end(), {eightBit(c.red), eightBit(c.green), eightBit(c.blue)});
+    putChunk(out, "PLTE", colours);
+
+    for (const auto& [keyword, text] : texts) {
+        std::vector<std::uint8_t> data(keyword.begin(), keyword.end());
+        data.push_back(0);
+        data.insert(data.end(), text.begin(), text.end());
+        putChunk(out, "tEXt", data);
+    }
+
+    // Each row: filter type 0, then two pixels a byte, the left one in the high half.
+    constexpr int kRowBytes = 1 + kScreenWidth / 2;
+    std::vector<std::uint8_t> rows(std::size_t(kRowBytes) * kScreenHeight);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        std::uint8_t* row = &rows[std::size_t(y) * kRowBytes];
+        const std::uint8_t* source = &pixels[std::size_t(y) * kScreenWidth];
+        row[0] = 0;
+        for (int x = 0; x < kScreenWidth; x += 2)
+            row[1 + x / 2] = std::uint8_t((source[x] & 15) << 4 | (source[x + 1] & 15));
+    }
+    uLongf packedSize = compressBound(uLong(rows.size()));
+    std::vector<std::uint8_t> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rows.data(), uLong(rows.size()), Z_BEST_COMPRESSION) != Z_OK)
+        return {};
+    packed.resize(packedSize);
+    putChunk(out, "IDAT", packed);
+    putChunk(out, "IEND", {});
+    return out;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The beep after each pattern through Windows' waveOut. The output is opened for each beep
+// and given back once the tone has played, so a program waiting for a key holds no sound
+// device open.
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class WaveBeeper {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    WaveBeeper() = default;
+    ~WaveBeeper();
+    WaveBeeper(const WaveBeeper&) = delete;
+    WaveBeeper& operator=(const WaveBeeper&) = delete;
+
+    // Starts the tone and returns at once; false when there is no sound output.
+    bool beep();
+    // When to look again whether the tone has played; nullopt while nothing plays.
+    std::optional<Clock::time_point> releaseDue() const;
+    // Gives the output back if the tone has played by now.
+    void releaseIfPlayed();
+    void close();
+
+  private:
+    HWAVEOUT output_ = nullptr;
+    WAVEHDR header_{};
+    std::vector<std::int16_t> tone_;
+    Clock::time_point releaseAt_{};
+    bool unavailable_ = false; // said once, then never tried again
+};

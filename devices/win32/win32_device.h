@@ -1,0 +1,26 @@
+#pragma once
+// The Windows device: a window showing the picture as an 8-bit DIB, its keyboard, the
+// beep through waveOut, the local clock and the console the program was started from.
+// The same device is the screensaver, full screen or in the settings' preview window.
+#include "app/command_line.h"
+#include "display/device.h"
+
+#include <windows.h>
+
+#include <memory>
+
+struct Win32Options {
+    DesktopOptions desktop;
+    // program: the demonstration as a person uses it. screensaver: full screen on top of
+    // everything, each finished pattern held a while before the next cheque, and any key,
+    // click or move of the mouse ends it. preview: the same inside previewParent, for as
+    // long as that window lives.
+    enum class Role { program, screensaver, preview } role = Role::program;
+    HWND previewParent = nullptr;
+};
+
+// Nothing is opened until the program asks for the display.
+std::unique_ptr<Device> makeWin32Device(const Win32Options& options);
+
+// What main returns for the way the program ended.
+int exitStatusFor(const ProgramEnded& ended);

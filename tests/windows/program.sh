@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# cheque12.exe under wine: --version, --help and a wrong option answer as on Linux; its
+# window shows the first pattern pixel for pixel at the largest whole scale, full screen
+# and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque,
+# which the native snapshot tool verifies; Return brings a new cheque, and Esc ends with 0.
+#   program.sh BUILD_DIR WINE_PREFIX NATIVE_SNAPSHOT
+source "$(dirname "$0")/lib.sh"
+windows_begin "$1" "$2"
+NATIVE_SNAPSHOT=$3
+export E2E_BARE_X=1 # wine keeps a window's frame itself
+start_desktop 1600x1200
+# The command line, before any window (wine itself wants the display from its start).
+version=$(wine "$BUILD/cheque12.exe" --version 2>/dev/null | tr -d '\r')
+[ "$version" = "cheque12 1.0.0" ] || fail "--version printed: $version"
+wine "$BUILD/cheque12.exe" --help 2>/dev/null | grep -q -- '--replay REF' || fail "--help lacks --replay"
+wine "$BUILD/cheque12.exe" --no-such-option >/dev/null 2>"$WORK/mistake.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$WORK/mistake.err" ||
+    fail "a wrong option gave status $status: $(cat "$WORK/mistake.err")"
+start_windows_program cheque12.exe --window --replay "$FIRST_CHEQUE"
+wait_for_window
+wait_for_first_pattern window
+# 1600 x 1200 less the window's frame has room for scale 2, full screen too.
+[ "$SCALE" -eq 2 ] || fail "the window shows the picture at scale $SCALE, not 2"
+
+xdotool mousemove --window "$WINDOW" 50 50
+press alt+Return
+wait_until 10 geometry_is "$ROOT_W" "$ROOT_H" || fail "Alt+Enter gave ${WIN_W}x${WIN_H}, not full screen"
+wait_for_first_pattern full-screen
+[ "$SCALE" -eq 2 ] || fail "full screen at scale $SCALE, not 2"
+[ "$(root_rgb 5 5)" = "0 0 0" ] || fail "full screen: the border is not black"
+press alt+Return
+wait_until 10 eval 'capture && [ "$WIN_W" -lt "$ROOT_W" ]' || fail "Alt+Enter did not give the window back"
+wait_for_first_pattern window-again
+
+press Print
+wait_until 10 grep -q "picture saved as" "$WORK/program.err" || fail "PrintScreen saved nothing"
+saved=$(sed -n 's/^cheque12: picture saved as //p' "$WORK/program.err" | tr -d '\r')
+case "$saved" in
+*\\Pictures\\cheque12-2*.png) ;;
+*) fail "the picture went to $saved, not the Pictures folder" ;;
+esac
+file=$(winepath --unix "$saved" 2>/dev/null)
+[ -s "$file" ] || fail "no file at $file"
+cp "$file" "$WORK/saved.png"
+[ "$(differing_pixels first saved)" = 0 ] || fail "the saved picture differs from the first pattern"
+[ "$(identify -format '%[png:IHDR.bit-depth-orig] %[png:IHDR.color-type-orig]' "$file")" = "4 3" ] ||
+    fail "the saved picture is not 4-bit with a palette"
+[ "$(identify -format '%[cheque12]|%[Software]' "$file")" = "$FIRST_CHEQUE|cheque12 1.0.0" ] ||
+    fail "the saved picture's texts: $(identify -format '%[cheque12]|%[Software]' "$file")"
+# The native snapshot tool finds it genuine: it reads it, and redraws the cheque it names.
+"$NATIVE_SNAPSHOT" --verify "$file" >"$WORK/verify.out" 2>&1 ||
+    fail "the saved picture does not verify: $(cat "$WORK/verify.out")"
+rm -f "$file"
+
+# No key so far was the program's: Return now brings the second cheque.
+running || fail "the program ended"
+press Return
+wait_until 10 eval '! shows_first_pattern second' || fail "Return brought no new cheque"
+press Escape # waits for the pattern to end, as every key does
+wait_for_exit 60
+[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+note "window, full screen, PrintScreen, Return and Esc: all as on Linux"
