@@ -3,58 +3,141 @@
 #include "app/version.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 const char* const kUsage =
     "usage: cheque12 [--fullscreen | --window] [--renderer] [--verbose] [--replay REF]\n"
+    "                [--auto SECONDS] [--mute | --sound]\n"
+    "       cheque12 --root | --window-id ID  [--auto SECONDS] [--mute | --sound] [--replay REF]\n"
     "       cheque12 --help | --version\n"
     "  Makes up cheques and draws each one's Vireth pattern over it. After a pattern, Esc\n"
     "  ends, Space shows the contact screen and any other key draws a new cheque.\n"
     "  Alt+Enter switches between full screen and a window; PrintScreen saves the picture.\n"
     "\n"
-    "  --fullscreen  start full screen (the default)\n"
-    "  --window      start in a window\n"
-    "  --renderer    show the picture through SDL's renderer (GPU) instead of the window surface\n"
-    "  --verbose     say on standard error how the picture is shown\n"
-    "  --replay REF  draw again the cheque that REF names, then go on with that run:\n"
-    "                REF is the date on the cheque, the time of day that seeded the run\n"
-    "                and the cheque's place in it, as 2026-12-24T12:34:56.78/3\n"
-    "  --help        show this and end\n"
-    "  --version     show the version and end\n";
+    "  --fullscreen    start full screen (the default)\n"
+    "  --window        start in a window\n"
+    "  --renderer      show the picture through SDL's renderer (GPU) instead of the window surface\n"
+    "  --verbose       say on standard error how the picture is shown\n"
+    "  --replay REF    draw again the cheque that REF names, then go on with that run:\n"
+    "                  REF is the date on the cheque, the time of day that seeded the run\n"
+    "                  and the cheque's place in it, as 2026-12-24T12:34:56.78/3\n"
+    "  --auto SECONDS  exhibition: after a pattern, or on the contact screen, go on by\n"
+    "                  itself when no key comes for SECONDS (0 to 3600)\n"
+    "  --mute          no beep, and no sound output opened\n"
+    "  --sound         beep after each pattern (the default, but for a screensaver)\n"
+    "  --root          be a screensaver: draw on the root window, with no window of its own\n"
+    "  --window-id ID  be a screensaver: draw into the X window ID (decimal, or hex after 0x);\n"
+    "                  XSCREENSAVER_WINDOW, when set, names it instead. A screensaver takes\n"
+    "                  no keys, goes on as --auto 5 and is mute unless told otherwise\n"
+    "  --help          show this and end\n"
+    "  --version       show the version and end\n";
 
-CommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+namespace {
+
+// A whole number in decimal digits, or in hex digits after 0x; nullopt for anything else.
+std::optional<std::uint32_t> parseNumber(std::string_view text, bool hexAllowed) {
+    int base = 10;
+    if (hexAllowed && (text.starts_with("0x") || text.starts_with("0X"))) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
+    auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(std::span<const std::string_view> arguments,
+                             std::optional<std::string_view> screensaverWindow) {
     CommandLine result;
+    DesktopOptions& options = result.options;
     auto mistake = [&](std::string line) {
         result.action = CommandLine::Action::mistake;
         result.mistake = std::move(line);
         return result; // the first mistake is the one reported
     };
+    std::optional<bool> mute;
+    std::string ownWindowOption; // the last option about a window of the program's own
+    std::string targetOption;    // the option that names a window someone else made
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (i + 1 == arguments.size()) return std::nullopt;
+            return arguments[++i];
+        };
         if (argument == "--help" || argument == "-h") {
             result.action = CommandLine::Action::help;
         } else if (argument == "--version") {
             result.action = CommandLine::Action::version;
         } else if (argument == "--window") {
-            result.options.fullscreen = false;
+            options.fullscreen = false;
+            ownWindowOption = argument;
         } else if (argument == "--fullscreen") {
-            result.options.fullscreen = true;
+            options.fullscreen = true;
+            ownWindowOption = argument;
         } else if (argument == "--renderer") {
-            result.options.useRenderer = true;
+            options.useRenderer = true;
+            ownWindowOption = argument;
         } else if (argument == "--verbose") {
-            result.options.verbose = true;
+            options.verbose = true;
         } else if (argument == "--replay") {
-            if (i + 1 == arguments.size()) return mistake("--replay needs a cheque's reference");
-            ParsedChequeReference parsed = parseChequeReference(arguments[++i]);
+            auto text = value();
+            if (!text) return mistake("--replay needs a cheque's reference");
+            ParsedChequeReference parsed = parseChequeReference(*text);
             if (auto* wrong = std::get_if<std::string>(&parsed))
-                return mistake("--replay " + std::string(arguments[i]) + ": " + *wrong);
+                return mistake("--replay " + std::string(*text) + ": " + *wrong);
             result.replay = std::get<ChequeReference>(parsed);
+        } else if (argument == "--auto") {
+            auto text = value();
+            if (!text) return mistake("--auto needs a number of seconds");
+            auto seconds = parseNumber(*text, false);
+            if (!seconds || *seconds > std::uint32_t(kMostAutoSeconds))
+                return mistake("--auto " + std::string(*text) +
+                               ": the seconds must be a whole number from 0 to 3600");
+            options.autoSeconds = int(*seconds);
+        } else if (argument == "--mute" || argument == "--sound") {
+            mute = argument == "--mute";
+        } else if (argument == "--root" || argument == "--window-id") {
+            if (!targetOption.empty() && targetOption != argument)
+                return mistake("--root and --window-id name two different windows");
+            targetOption = argument;
+            options.target = DrawingTarget::rootWindow;
+            if (argument == "--window-id") {
+                auto text = value();
+                if (!text) return mistake("--window-id needs a window's id");
+                auto id = parseNumber(*text, true);
+                if (!id)
+                    return mistake("--window-id " + std::string(*text) +
+                                   ": a window's id is a decimal number, or hex after 0x");
+                options.target = DrawingTarget::givenWindow;
+                options.windowId = *id;
+            }
         } else {
             std::string line = argument.starts_with("-") ? "unknown option '" : "unexpected argument '";
             return mistake(line.append(argument).append("'"));
         }
     }
+    if (!targetOption.empty() && !ownWindowOption.empty())
+        return mistake(targetOption + " cannot be used with " + ownWindowOption +
+                       ": a screensaver makes no window of its own");
+    // XScreenSaver names its window in the environment, whatever the hack's command line
+    // says, unless that line asks for a window of the program's own.
+    if (screensaverWindow && !screensaverWindow->empty() && ownWindowOption.empty()) {
+        auto id = parseNumber(*screensaverWindow, true);
+        if (!id)
+            return mistake("XSCREENSAVER_WINDOW=" + std::string(*screensaverWindow) +
+                           ": a window's id is a decimal number, or hex after 0x");
+        options.target = DrawingTarget::givenWindow;
+        options.windowId = *id;
+    }
+    if (options.isScreensaver() && !options.autoSeconds) options.autoSeconds = kScreensaverAutoSeconds;
+    options.mute = mute.value_or(options.isScreensaver());
     return result;
 }
 

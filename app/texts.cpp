@@ -45,10 +45,13 @@ constexpr TextRow kContactLine[] = {
     {24, "Hollis Wrade, ExampleNet account 100-0412, plix@example.com"},
 };
 
-template <std::size_t N> void printRows(Screen& screen, const TextRow (&rows)[N]) {
+// Prints the rows, and adds their text to `shown`, a line each.
+template <std::size_t N>
+void printRows(Screen& screen, const TextRow (&rows)[N], std::string* shown = nullptr) {
     for (const TextRow& r : rows) {
         screen.locate(r.row, kTextColumn);
         screen.printLine(r.text);
+        if (shown) shown->append(r.text).push_back('\n');
     }
 }
 
@@ -62,14 +65,16 @@ void printInformationTexts(Screen& screen) {
 void showContactScreen(Screen& screen, std::string& key) {
     screen.setViewport(kChequeArea.left, kChequeArea.top, kChequeArea.right, kChequeArea.bottom);
     screen.clear();
+    std::string shown;
     screen.setTextColour(kWhite);
-    printRows(screen, kContactHeading);
+    printRows(screen, kContactHeading, &shown);
     screen.setTextColour(kBlack);
-    printRows(screen, kContactAddress);
+    printRows(screen, kContactAddress, &shown);
     screen.setTextColour(kWhite);
-    printRows(screen, kContactNotice);
+    printRows(screen, kContactNotice, &shown);
     screen.setTextColour(kBlack);
-    printRows(screen, kContactLine);
+    printRows(screen, kContactLine, &shown);
+    screen.announceContactScreen(shown);
 
     do {
         key = screen.pollKey();

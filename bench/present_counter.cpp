@@ -1,18 +1,13 @@
 // Loaded into cheque12 by scripts/bench-desktop (LD_PRELOAD): counts the presents, by
 // any path, and notes when the program started, first presented and first beeped, in
 // a small file the script reads while the program runs. Not part of the program.
+#include "counts_file.h"
+
 #include <SDL2/SDL.h>
 
 #include <atomic>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <ctime>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -29,22 +24,9 @@ struct Counts {
 
 Counts* counts = nullptr;
 
-std::uint64_t nowNs(clockid_t clock = CLOCK_MONOTONIC) {
-    timespec t;
-    clock_gettime(clock, &t);
-    return std::uint64_t(t.tv_sec) * 1'000'000'000 + std::uint64_t(t.tv_nsec);
-}
-
 __attribute__((constructor)) void openCounts() {
-    const char* path = std::getenv("CHEQUE12_BENCH_COUNTS");
-    if (!path) return;
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ftruncate(fd, sizeof(Counts)) != 0) return;
-    void* memory = mmap(nullptr, sizeof(Counts), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (memory == MAP_FAILED) return;
-    counts = static_cast<Counts*>(memory);
-    counts->startedNs = nowNs();
+    counts = mapCountsFile<Counts>();
+    if (counts) counts->startedNs = nowNs();
 }
 
 void notePresent() {
@@ -54,11 +36,6 @@ void notePresent() {
         counts->firstPresentNs = nowNs();
     }
     ++counts->presents;
-}
-
-template <typename Function>
-Function next(const char* name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
 } // namespace

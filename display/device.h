@@ -59,7 +59,7 @@ struct LocalTime {
 
 // The cheque on the screen, as a device may name it: its reference (the text that lets
 // anyone draw it again) and what is printed on it.
-struct ChequeShown {
+struct ChequeShown { // the texts in code page 437, as printed
     std::string reference; // e.g. "2026-12-24T12:34:56.78/3"
     std::string payee, amountInWords, penceInWords, amountInFigures, date;
 };
@@ -84,6 +84,9 @@ class Device {
     virtual void waitForAnyKey() = 0;
     // Called once for every cheque, after its face is drawn and before its pattern.
     virtual void chequeBegun(const ChequeShown& cheque) = 0;
+    // Called once the contact screen is drawn, before it waits for its key: its text, in
+    // code page 437, a line for each row. Only a device that reads the screen out needs it.
+    virtual void contactScreenShown(std::string_view /*text*/) {}
     // Called once after each finished pattern.
     virtual void beep() = 0;
     // Called for the date and the time of day.

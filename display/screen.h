@@ -54,6 +54,8 @@ class Screen {
     LocalTime lastClockReading() const { return lastClockReading_; }
     // Tells the device which cheque is on the screen now.
     void announceCheque(const ChequeShown& cheque) { device_.chequeBegun(cheque); }
+    // Tells the device the contact screen shows this text.
+    void announceContactScreen(std::string_view text) { device_.contactScreenShown(text); }
 
     // Told by the pattern drawing after each pass; lets the device show and pace it.
     void endOfPass();

@@ -4,14 +4,14 @@
 # The Debian/Ubuntu packages the program and its tests build with, from the compiler up:
 # a bare machine has none of them.
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
-PROGRAM_PACKAGES=(libsdl2-dev libx11-dev unifont)
+PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
 TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
 # (a bare Debian); pngcheck for the pictures the tests write.
 TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
-E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime)
+E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 # The same pictures on other machines: 64-bit and 32-bit ARM, 32-bit x86, RISC-V, IBM Z
 # (big-endian) and POWER, each run under qemu-user.
 CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu g++-riscv64-linux-gnu

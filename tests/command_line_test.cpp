@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -79,9 +81,96 @@ TEST(CommandLine, ReplayTakesOneCheckedReference) {
     }
 }
 
+// The exhibition mode, the sound and the screensaver's window, from the arguments and
+// from XSCREENSAVER_WINDOW.
+struct UnattendedCase {
+    std::vector<std::string_view> arguments;
+    std::optional<std::string_view> screensaverWindow;
+    std::optional<int> autoSeconds;
+    bool mute;
+    DrawingTarget target = DrawingTarget::ownWindow;
+    std::uint32_t windowId = 0;
+};
+
+TEST(CommandLine, ExhibitionSoundAndScreensaver) {
+    using enum DrawingTarget;
+    const UnattendedCase cases[] = {
+        {{}, {}, {}, false},
+        {{"--auto", "0"}, {}, 0, false},
+        {{"--auto", "3600", "--window"}, {}, 3600, false},
+        {{"--auto", "5", "--auto", "07"}, {}, 7, false}, // the last one counts
+        {{"--mute"}, {}, {}, true},
+        {{"--mute", "--sound"}, {}, {}, false},
+        // A screensaver goes on by itself after 5 seconds, in silence, unless told.
+        {{"--root"}, {}, 5, true, rootWindow},
+        {{"--root", "--auto", "0"}, {}, 0, true, rootWindow},
+        {{"--sound", "--root", "--auto", "60"}, {}, 60, false, rootWindow},
+        {{"--window-id", "0x1a00004"}, {}, 5, true, givenWindow, 0x1a00004},
+        {{"--window-id", "0X1F", "--mute"}, {}, 5, true, givenWindow, 31},
+        {{"--window-id", "123"}, {}, 5, true, givenWindow, 123},
+        {{"--window-id", "4294967295"}, {}, 5, true, givenWindow, 4294967295u},
+        // XScreenSaver's window wins over the line's --root or --window-id ...
+        {{}, "0x600008", 5, true, givenWindow, 0x600008},
+        {{"--root", "--sound"}, "0x600008", 5, false, givenWindow, 0x600008},
+        {{"--window-id", "7"}, "8", 5, true, givenWindow, 8},
+        // ... but not over a window of the program's own, asked for on the line.
+        {{"--window"}, "0x600008", {}, false},
+        {{"--renderer"}, "not even a number", {}, false},
+        {{}, "", {}, false},
+    };
+    for (const UnattendedCase& c : cases) {
+        std::string shown;
+        for (auto a : c.arguments) shown += std::string(a) + " ";
+        SCOPED_TRACE("arguments: " + shown + "XSCREENSAVER_WINDOW: " +
+                     std::string(c.screensaverWindow.value_or("(unset)")));
+        CommandLine got = parseCommandLine(c.arguments, c.screensaverWindow);
+        ASSERT_EQ(got.action, Action::run) << got.mistake;
+        EXPECT_EQ(got.options.autoSeconds, c.autoSeconds);
+        EXPECT_EQ(got.options.mute, c.mute);
+        EXPECT_EQ(got.options.target, c.target);
+        if (c.target == givenWindow) {
+            EXPECT_EQ(got.options.windowId, c.windowId);
+        }
+    }
+}
+
+TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
+    const char* const notSeconds = ": the seconds must be a whole number from 0 to 3600";
+    const char* const notId = ": a window's id is a decimal number, or hex after 0x";
+    const char* const noWindow = ": a screensaver makes no window of its own";
+    const std::tuple<std::vector<std::string_view>, std::optional<std::string_view>, std::string> mistakes[] = {
+        {{"--auto"}, {}, "--auto needs a number of seconds"},
+        {{"--auto", "-1"}, {}, std::string("--auto -1") + notSeconds},
+        {{"--auto", "3601"}, {}, std::string("--auto 3601") + notSeconds},
+        {{"--auto", "1.5"}, {}, std::string("--auto 1.5") + notSeconds},
+        {{"--auto", "+5"}, {}, std::string("--auto +5") + notSeconds},
+        {{"--auto", "0x10"}, {}, std::string("--auto 0x10") + notSeconds},
+        {{"--auto", ""}, {}, std::string("--auto ") + notSeconds},
+        {{"--auto", "99999999999"}, {}, std::string("--auto 99999999999") + notSeconds},
+        {{"--window-id"}, {}, "--window-id needs a window's id"},
+        {{"--window-id", "0x"}, {}, std::string("--window-id 0x") + notId},
+        {{"--window-id", "12ab"}, {}, std::string("--window-id 12ab") + notId},
+        {{"--window-id", "-3"}, {}, std::string("--window-id -3") + notId},
+        {{"--window-id", "0x100000000"}, {}, std::string("--window-id 0x100000000") + notId},
+        {{"--root", "--window"}, {}, std::string("--root cannot be used with --window") + noWindow},
+        {{"--fullscreen", "--root"}, {}, std::string("--root cannot be used with --fullscreen") + noWindow},
+        {{"--window-id", "5", "--renderer"}, {}, std::string("--window-id cannot be used with --renderer") + noWindow},
+        {{"--root", "--window-id", "5"}, {}, "--root and --window-id name two different windows"},
+        {{}, "zz", std::string("XSCREENSAVER_WINDOW=zz") + notId},
+        {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
+    };
+    for (const auto& [arguments, screensaverWindow, line] : mistakes) {
+        CommandLine got = parseCommandLine(arguments, screensaverWindow);
+        EXPECT_EQ(got.action, Action::mistake) << line;
+        EXPECT_EQ(got.mistake, line);
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = kUsage;
-    for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--help", "--version"})
+    for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--auto",
+                               "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
+                               "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;

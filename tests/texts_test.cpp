@@ -77,6 +77,23 @@ TEST_F(Texts, TheContactScreenEndsTheProgramOnlyForEsc) {
     }
 }
 
+TEST_F(Texts, TheContactScreenTellsTheDeviceItsTextBeforeItWaits) {
+    std::string toldWhilePolling;
+    device.onKeyPoll = [&] { toldWhilePolling = device.contactText; };
+    device.typeKey("\r");
+    showContactScreen(screen, key);
+    // Every row as printed, top to bottom, a line each.
+    EXPECT_EQ(toldWhilePolling,
+              "For further information on the Vireth Fractals and PLIX Services\n"
+              "Contact T. Vorin Quade BSc or Hollis Wrade at:-\n"
+              "PLIX Services, 7 Nowhere Yard, Imaginary Lane, Fictonbury,\n"
+              "England  QQ0 0QQ     Telephone 01632 960412\n"
+              "The Vireth designs produced by this program are the property of PLIX\n"
+              "Services and may not be reproduced, in whole or in part, without\n"
+              "the written permission of the holders. All rights reserved.\n"
+              "Hollis Wrade, ExampleNet account 100-0412, plix@example.com\n");
+}
+
 TEST_F(Texts, ContactTextsStayInsideThePanel) {
     device.typeKey("x");
     std::vector<int> columnsUsed;

@@ -29,6 +29,7 @@ class HeadlessDevice : public Device {
     long passes = 0;
     long presents = 0;
     ChequeShown cheque; // the last cheque begun
+    std::string contactText; // what the contact screen last said it shows
     int chequesBegun = 0;
     std::string terminalOut, terminalErr;
     bool waitedForKey = false;
@@ -43,6 +44,7 @@ class HeadlessDevice : public Device {
     std::string takeKey() override;
     void waitForAnyKey() override;
     void chequeBegun(const ChequeShown& shown) override;
+    void contactScreenShown(std::string_view text) override { contactText = text; }
     void beep() override;
     LocalTime localTime() override { return clock; }
     void writeTerminal(std::string_view utf8, bool isError) override;

@@ -4,6 +4,7 @@
 // display refresh. Both are given the monotonic time; the wall clock never enters.
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 using MonotonicTime = std::chrono::steady_clock::time_point;
 using MonotonicDuration = std::chrono::steady_clock::duration;
@@ -82,3 +83,37 @@ class RefreshGate {
     MonotonicTime opensAt_{};
     bool shown_ = false;
 };
+
+// The exhibition mode's patience: a wait for a key that has lasted it is answered with
+// Return, as if someone had pressed it. A wait is the run of key polls that find no key;
+// it begins with the first of them and ends with a key, real or answered.
+class UnattendedReturn {
+  public:
+    // nullopt: a wait is never answered.
+    explicit UnattendedReturn(std::optional<MonotonicDuration> patience) : patience_(patience) {}
+
+    // Called by a key poll before it looks for keys, at `now`.
+    void polling(MonotonicTime now) {
+        if (patience_ && !answerAt_) answerAt_ = now + *patience_;
+    }
+    // When the wait under way is to be answered; nullopt: none is under way, or never.
+    std::optional<MonotonicTime> answerDue() const { return answerAt_; }
+    // Called by a key poll that found no key: true if Return is its answer.
+    bool answers(MonotonicTime now) {
+        if (!answerAt_ || now < *answerAt_) return false;
+        answerAt_.reset();
+        return true;
+    }
+    // Called when a poll takes a real key: the next poll begins a new wait.
+    void keyCame() { answerAt_.reset(); }
+
+  private:
+    std::optional<MonotonicDuration> patience_;
+    std::optional<MonotonicTime> answerAt_;
+};
+
+// The patience the exhibition mode's seconds give; nullopt for none.
+inline std::optional<MonotonicDuration> patienceOf(std::optional<int> seconds) {
+    if (!seconds) return std::nullopt;
+    return std::chrono::seconds(*seconds);
+}

@@ -58,7 +58,8 @@ void wakeEventWait() {
 
 } // namespace
 
-SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock) : options_(options), clock_(clock) {
+SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
+    : options_(options), clock_(clock), unattended_(patienceOf(options.autoSeconds)) {
     installTerminationHandlers();
 }
 
@@ -352,18 +353,25 @@ void SdlDevice::endOfPass() {
 }
 
 std::string SdlDevice::takeKey() {
+    unattended_.polling(clock_.now());
     if (keyboard_.empty()) handleEvents(restMilliseconds());
     showIfDue();
     beeper_.releaseIfPlayed();
-    return keyboard_.take();
+    if (!keyboard_.empty()) {
+        unattended_.keyCame();
+        return keyboard_.take();
+    }
+    return unattended_.answers(clock_.now()) ? std::string(1, '\r') : std::string();
 }
 
 // How long an empty key poll may rest in the window system's wait: until an event comes,
-// but no longer than a picture waiting for the next refresh, or the sound output
-// waiting to be given back. -1: until an event comes.
+// but no longer than a picture waiting for the next refresh, the sound output waiting
+// to be given back, or the exhibition mode's Return. -1: until an event comes.
 int SdlDevice::restMilliseconds() const {
     auto now = clock_.now();
     std::optional<Clock::time_point> until = beeper_.releaseDue();
+    if (auto answer = unattended_.answerDue())
+        until = std::min(until.value_or(Clock::time_point::max()), *answer);
     if (pictureWaiting()) until = std::min(until.value_or(Clock::time_point::max()), refreshGate_.opensAt());
     if (!until) return -1;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
@@ -480,6 +488,7 @@ void SdlDevice::toggleFullscreen() {
 }
 
 void SdlDevice::beep() {
+    if (options_.mute) return;
     if (!beeper_.beep()) ringTerminalBell();
 }
 

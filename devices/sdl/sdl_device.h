@@ -95,6 +95,7 @@ class SdlDevice : public Device {
     ShownPicture shown_;
     RefreshGate refreshGate_{std::chrono::microseconds(16667)};
     PassPacer pacer_{kPassPeriod, kCatchUpLimit};
+    UnattendedReturn unattended_;
     Clock::time_point lastLooked_{}; // when events were last taken in
 
     // The window surface's layout: the picture's place and, for each of its output

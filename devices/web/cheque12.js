@@ -7,7 +7,7 @@ var cheque12Page = (function () {
   'use strict';
 
   const kWidth = 640, kHeight = 480, kAttributes = 16;
-  const kReturn = 13, kSpace = 32;
+  const kReturn = 13;
 
   // From the program as it starts (configure): the keys that have no character, by
   // KeyboardEvent.key, the type-ahead limit and the beep's tone.
@@ -377,19 +377,8 @@ var cheque12Page = (function () {
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
       draw();
-      if (phase === 'contact' && contactText === null) {
-        // Drawn by now, after the Space that brought it: its text, from the picture.
-        contactText = UTF8ToString(Module._cheque12_cheque_area_text(picture.pixels)).trim().replace(/\s*\n\s*/g, ' ');
-        describe();
-        announce(contactText);
-      }
       if (keys.length === 0) return -1;
-      const key = keys.shift();
-      if (phase === 'waiting' && key === kSpace) {
-        phase = 'contact';
-        contactText = null;
-      }
-      return key;
+      return keys.shift();
     },
 
     // Resolves when a key is waiting, or after `milliseconds`.
@@ -414,6 +403,14 @@ var cheque12Page = (function () {
       describe();
       announce(`New cheque: pay ${details.payee}, ${details.amountInWords}, ${details.amountInFigures}, ` +
                `dated ${details.date}. Drawing its pattern.`);
+    },
+
+    // The contact screen is drawn and waits for its key: its text, a line a row.
+    contactShown(text) {
+      phase = 'contact';
+      contactText = text.trim().replace(/\s*\n\s*/g, ' ');
+      describe();
+      announce(contactText);
     },
 
     // The pattern is finished: the address names its cheque, and the beep sounds.

@@ -1,15 +1,13 @@
 #include "devices/web/web_device.h"
 
-#include "cheque/screen_layout.h"
 #include "display/cp437.h"
-#include "display/font.h"
 #include "display/key_codes.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -57,52 +55,7 @@ std::string namedKeys() {
     return words;
 }
 
-// The text of one 8 x 16 character cell at (left, top): its character, if the cell holds
-// one glyph of the font in one colour on the ground, else nothing. Characters whose glyph
-// looks the same (a blank) read as the first of them in ASCII order.
-std::optional<char> cellCharacter(const std::uint8_t* pixels, int left, int top) {
-    static const std::map<Glyph, char> characters = [] {
-        std::map<Glyph, char> byGlyph;
-        for (int c = 0x20; c < 0x7F; ++c) byGlyph.emplace(kFontGlyphs[c], char(c));
-        for (int c = 0; c < 256; ++c) byGlyph.emplace(kFontGlyphs[c], char(c));
-        return byGlyph;
-    }();
-    Glyph glyph{};
-    std::uint8_t ink = 0;
-    for (int row = 0; row < 16; ++row) {
-        for (int bit = 0; bit < 8; ++bit) {
-            std::uint8_t attribute = pixels[(top + row) * kScreenWidth + left + bit];
-            if (attribute == colour::kGround) continue;
-            if (ink != 0 && attribute != ink) return std::nullopt;
-            ink = attribute;
-            glyph[row] |= std::uint8_t(0x80 >> bit);
-        }
-    }
-    auto found = characters.find(glyph);
-    if (found == characters.end()) return std::nullopt;
-    return found->second;
-}
-
 } // namespace
-
-// The page names the contact screen with its text, read off the cheque area as a screen
-// reader reads a text screen: its whole character cells, row by row, in UTF-8, each row
-// with its text alone.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* cheque12_cheque_area_text(const std::uint8_t* pixels) {
-    static std::string text;
-    text.clear();
-    for (int top = (kChequeArea.top + 15) / 16 * 16; top + 15 <= kChequeArea.bottom; top += 16) {
-        std::string row;
-        for (int left = (kChequeArea.left + 7) / 8 * 8; left + 7 <= kChequeArea.right; left += 8) {
-            auto character = cellCharacter(pixels, left, top);
-            row += character ? *character : ' ';
-        }
-        auto first = row.find_first_not_of(' ');
-        if (first == std::string::npos) continue;
-        text += cp437ToUtf8(row.substr(first, row.find_last_not_of(' ') - first + 1)) + "\n";
-    }
-    return text.c_str();
-}
 
 // The page's side, in cheque12.js (the object cheque12Page).
 EM_JS(void, page_configure, (const char* namedKeys, int typeAheadLimit, double beepSeconds,
@@ -128,6 +81,7 @@ EM_JS(void, page_cheque_begun, (const char* reference, const char* payee, const 
                                amountInFigures: UTF8ToString(amountInFigures),
                                date: UTF8ToString(date) });
 });
+EM_JS(void, page_contact_shown, (const char* text), { cheque12Page.contactShown(UTF8ToString(text)); });
 EM_JS(void, page_beep, (), { cheque12Page.beep(); });
 EM_JS(void, page_local_time, (int* fields), {
     const now = new Date();
@@ -218,6 +172,15 @@ void WebDevice::chequeBegun(const ChequeShown& cheque) {
     if (!cheque.penceInWords.empty()) words += " " + cp437ToUtf8(cheque.penceInWords);
     page_cheque_begun(cheque.reference.c_str(), cp437ToUtf8(cheque.payee).c_str(), words.c_str(),
                       cp437ToUtf8(cheque.amountInFigures).c_str(), cp437ToUtf8(cheque.date).c_str());
+}
+
+void WebDevice::contactScreenShown(std::string_view text) {
+    std::string utf8; // line by line: code page 437 has a glyph of its own at the line feed
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = std::min(text.find('\n', start), text.size());
+        utf8 += cp437ToUtf8(text.substr(start, end - start)) + "\n";
+    }
+    page_contact_shown(utf8.c_str());
 }
 
 void WebDevice::beep() {

@@ -26,6 +26,7 @@ class WebDevice : public Device {
     std::string takeKey() override;
     void waitForAnyKey() override;
     void chequeBegun(const ChequeShown& cheque) override;
+    void contactScreenShown(std::string_view text) override;
     void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;

@@ -18,7 +18,8 @@ run --help
 [ $STATUS -eq 0 ] || fail "--help: status $STATUS"
 [ ! -s "$ERR" ] || fail "--help wrote to stderr"
 head -n 1 "$OUT" | grep -q '^usage: cheque12 ' || fail "--help: no usage line first"
-for option in --fullscreen --window --renderer --verbose --replay --help --version; do
+for option in --fullscreen --window --renderer --verbose --replay --auto --mute --sound --root --window-id \
+    XSCREENSAVER_WINDOW --help --version; do
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 USAGE=$(cat "$OUT")
@@ -63,5 +64,19 @@ picture.png|unexpected argument 'picture.png'
 --help --bogus|unknown option '--bogus'
 --replay|--replay needs a cheque's reference
 --replay 2026-13-01T00:00:00/1|--replay 2026-13-01T00:00:00/1: the month must be 01 to 12
+--auto|--auto needs a number of seconds
+--auto -1|--auto -1: the seconds must be a whole number from 0 to 3600
+--auto 3601|--auto 3601: the seconds must be a whole number from 0 to 3600
+--window-id 0x|--window-id 0x: a window's id is a decimal number, or hex after 0x
+--root --window|--root cannot be used with --window: a screensaver makes no window of its own
+--fullscreen --window-id 5|--window-id cannot be used with --fullscreen: a screensaver makes no window of its own
 CASES
+
+# A screensaver without a display: one line saying so, status 1.
+for arguments in "--root" "--window-id 0x400001 --auto 0"; do
+    # shellcheck disable=SC2086
+    run $arguments
+    [ $STATUS -eq 1 ] && [ "$(wc -l <"$ERR")" -eq 1 ] && grep -q '^cheque12: cannot open the X display' "$ERR" ||
+        fail "$arguments without a display: status $STATUS, not one line and 1"
+done
 echo "--help, --version and mistakes behave"

@@ -24,7 +24,7 @@ e2e_begin() {
     mkdir -p "$build/e2e-work"
     WORK=$(mktemp -d "$build/e2e-work/XXXXXX")
     AUDIO=$WORK/beep.raw
-    XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID=""
+    XVFB_PID="" WM_PID="" PROGRAM_PID="" AUDIO_PID="" OTHER_PIDS=()
     trap e2e_cleanup EXIT
     local tool
     for tool in ${E2E_DISPLAY_TOOLS:-Xvfb xdotool xwd xprop} convert od awk mkfifo; do
@@ -48,6 +48,8 @@ e2e_cleanup() {
     [ -n "$PROGRAM_PID" ] && kill "$PROGRAM_PID" 2>/dev/null && wait "$PROGRAM_PID" 2>/dev/null
     [ -n "$AUDIO_PID" ] && kill "$AUDIO_PID" 2>/dev/null && wait "$AUDIO_PID" 2>/dev/null
     [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null && wait "$WM_PID" 2>/dev/null
+    local pid # whatever else the test started: its own clients, a screensaver
+    for pid in "${OTHER_PIDS[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
     [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
     declare -F e2e_stop_display >/dev/null && e2e_stop_display
     if [ $status -eq 0 ]; then rm -rf "$WORK"; else echo "kept for a look: $WORK" >&2; fi
@@ -119,9 +121,10 @@ wm_is_up() {
 E2E_VIDEO=(-u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11)
 
 # start_program [ARGUMENT...]: cheque12 on our display at the reference date and time,
-# its beeps collected in $AUDIO, its standard error in $WORK/program.err (or the
-# descriptor E2E_STDERR_FD). With E2E_REAL_CLOCK set, on the real clock (for measuring
-# costs: libfaketime makes every clock call dear).
+# its beeps collected in $AUDIO (or, with E2E_AUDIO_FILE set, written by SDL into that
+# file), its standard error in $WORK/program.err (or the descriptor E2E_STDERR_FD). With
+# E2E_REAL_CLOCK set, on the real clock (for measuring costs: libfaketime makes every
+# clock call dear).
 start_program() {
     collect_audio
     local clock=(LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78"
@@ -130,7 +133,7 @@ start_program() {
     (
         if [ -n "${E2E_STDERR_FD:-}" ]; then exec 2>&"$E2E_STDERR_FD"; else exec 2>"$WORK/program.err"; fi
         exec env "${E2E_VIDEO[@]}" "${clock[@]}" SDL_AUDIODRIVER=disk \
-            SDL_DISKAUDIOFILE="$WORK/audio.fifo" "$PROGRAM" "$@" >"$WORK/program.out" </dev/null
+            SDL_DISKAUDIOFILE="${E2E_AUDIO_FILE:-$WORK/audio.fifo}" "$PROGRAM" "$@" >"$WORK/program.out" </dev/null
     ) &
     PROGRAM_PID=$!
 }
@@ -197,6 +200,14 @@ place_picture() {
     [ "$SCALE" -ge 1 ] || fail "window ${WIN_W}x${WIN_H} is smaller than the picture"
     PIC_X=$((WIN_X + (WIN_W - 640 * SCALE) / 2))
     PIC_Y=$((WIN_Y + (WIN_H - 480 * SCALE) / 2))
+}
+
+# shows_reference NAME: the last capture shows the first pattern exactly as
+# tests/data/first_pattern.png, the snapshot tool's picture, has it (saved as NAME.png).
+shows_reference() {
+    save_picture "$1"
+    [ "$(compare -metric AE "$(dirname "${BASH_SOURCE[0]}")/../data/first_pattern.png" \
+        "$WORK/$1.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
 }
 
 # The program's palette after start-up, 6-bit levels shown as level * 255 / 63.

@@ -92,4 +92,24 @@ DOCS=$SHARE/doc/cheque12
 zcat "$DOCS/changelog.gz" | head -n 1 | grep -q "^cheque12 ($version) " || fail "the changelog's last entry is not $version"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$DOCS/copyright" ||
     fail "no machine-readable copyright file"
-echo "installed: program, desktop entry, metainfo ($shots screenshots), $sizes icon sizes, manual page, changelog, copyright; all valid"
+grep -q "xscreensaver-settings" "$WORK/page.txt" || fail "the manual page does not say how to choose the screensaver"
+
+# The screensaver: XScreenSaver's settings file, and the hack where xscreensaver looks.
+HACK=$PREFIX/libexec/xscreensaver/cheque12
+[ -L "$HACK" ] && [ "$(readlink -f "$HACK")" = "$(readlink -f "$PREFIX/bin/cheque12")" ] ||
+    fail "libexec/xscreensaver/cheque12 is not a link to the installed program"
+SETTINGS=$SHARE/xscreensaver/config/cheque12.xml
+[ -f "$SETTINGS" ] || fail "no xscreensaver/config/cheque12.xml"
+grep -q '<screensaver name="cheque12"' "$SETTINGS" || fail "the settings file is not cheque12's"
+grep -q 'type="slider" arg="--auto %"' "$SETTINGS" || fail "the settings file has no slider for --auto"
+grep -q '<boolean .*arg-set="--sound"' "$SETTINGS" || fail "the settings file has no checkbox for the sound"
+# Every argument it can give, at its slider's ends, is one the program takes.
+read -r low high < <(sed -n 's/.*low="\([0-9]*\)" high="\([0-9]*\)".*/\1 \2/p' "$SETTINGS")
+for seconds in $low $high; do
+    # shellcheck disable=SC2046 # one word per argument
+    arguments=$(grep -o 'arg\(-set\)\?="[^"]*"' "$SETTINGS" | sed 's/.*="\(.*\)"/\1/; s/%/'"$seconds"'/')
+    # shellcheck disable=SC2086
+    "$HACK" $arguments --help >/dev/null 2>"$WORK/hack.log" ||
+        { cat "$WORK/hack.log" >&2; fail "the program refuses the settings file's arguments: $arguments"; }
+done
+echo "installed: program, desktop entry, metainfo ($shots screenshots), $sizes icon sizes, manual page, changelog, copyright, screensaver; all valid"

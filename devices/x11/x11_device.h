@@ -1,0 +1,99 @@
+#pragma once
+// The screensaver device: draws into an X window someone else made (XScreenSaver's, or
+// the root window) through Xlib alone, as X shared memory where the server offers it.
+// It makes no window, changes nothing of the one it is given, grabs nothing and asks for
+// no key events: whoever made the window watches the input, and ends the program with
+// SIGTERM. No key ever comes; the exhibition mode's Return moves the program on.
+//
+// The picture is shown at the largest whole scale that fits the window, centred on
+// black, and follows the window's size. Only the tiles that changed since the last
+// present are converted and sent, at most once a display refresh; between cheques the
+// program sleeps on the X connection and the signals' wake-up, and costs nothing.
+#include "app/command_line.h"
+#include "devices/pacing/pacing.h"
+#include "devices/sdl/changed_tiles.h"
+#include "devices/sdl/sdl_layout.h"
+#include "display/device.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class X11Device : public Device {
+  public:
+    // Connects to the display and checks the window the options name; if either cannot
+    // be had, says why in one line and ends the program with status 1.
+    explicit X11Device(const DesktopOptions& options);
+    // Puts the window's own background back and lets go of everything asked for.
+    ~X11Device() override;
+    X11Device(const X11Device&) = delete;
+    X11Device& operator=(const X11Device&) = delete;
+
+    bool isMonochrome() override { return depth_ == 1; }
+    bool openDisplay() override;
+    void present(const Picture& picture) override;
+    void endOfPass() override;
+    std::string takeKey() override;
+    void waitForAnyKey() override {} // no key can come
+    void chequeBegun(const ChequeShown&) override {}
+    void beep() override;
+    LocalTime localTime() override;
+    void writeTerminal(std::string_view utf8, bool isError) override;
+
+  private:
+    void handleEvents(std::optional<MonotonicTime> until);
+    void handleEvent(const XEvent& event);
+    bool pictureWaiting() const;
+    void showIfDue();
+    void followWindowSize(int width, int height);
+    bool makeImage();
+    void dropImage();
+    void setColours();
+    void freeColours();
+    void fillBorders();
+    void drawRect(const PictureRect& change);
+
+    DesktopOptions options_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    Visual* visual_ = nullptr;
+    Colormap colormap_ = 0;
+    int depth_ = 0;
+    int width_ = 0, height_ = 0; // the window's size
+    bool opened_ = false;
+    bool windowGone_ = false; // destroyed by whoever made it
+    GC gc_ = nullptr;
+
+    OutputRect place_{}; // where the picture lies in the window
+    std::vector<int> sourceColumn_; // for each output column of the picture, its picture column
+    XImage* image_ = nullptr;       // the picture at its output size
+    XShmSegmentInfo shm_{};
+    bool shmAttached_ = false;
+    bool shmRefused_ = false; // the server cannot share memory with us (another machine)
+    std::vector<char> imageMemory_; // without shared memory
+
+    std::uint32_t colours_[kAttributeCount] = {};
+    std::vector<unsigned long> allocatedColours_; // cells of the window's colour map we hold
+    Palette coloursOf_{};
+    bool coloursSet_ = false;
+
+    const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
+    const Palette* palette_ = nullptr;
+    const RowVersions* rowVersions_ = nullptr;
+    std::uint64_t latestVersion_ = 0;
+    std::uint64_t shownVersion_ = ~std::uint64_t{0};
+    bool redrawWanted_ = true;
+    ShownPicture shown_;
+    RefreshGate refreshGate_{std::chrono::microseconds(16667)};
+    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
+    UnattendedReturn unattended_;
+    MonotonicTime lastLooked_{};
+};
+
+std::unique_ptr<Device> makeScreensaverDevice(const DesktopOptions& options);
