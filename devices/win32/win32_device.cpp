@@ -108,11 +108,13 @@ class Win32Device : public Device {
     std::string reference_;
 
     std::optional<Clock::time_point> nextChequeAt_; // the screensaver's next Return
+    UnattendedReturn unattended_; // the exhibition mode (--auto)
     std::optional<POINT> firstMouse_;
 };
 
 Win32Device::Win32Device(const Win32Options& options)
-    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      unattended_(patienceOf(options.desktop.autoSeconds)) {
     // Sizes in the screen's own pixels: otherwise, at a display scale above 100 %, Windows
     // would stretch the window's picture itself, blurred and by no whole number.
     SetProcessDPIAware();
@@ -466,6 +468,7 @@ void Win32Device::endOfPass() {
 }
 
 std::string Win32Device::takeKey() {
+    unattended_.polling(Clock::now());
     if (keys_.empty()) handleMessages(restMilliseconds());
     showIfDue();
     beeper_.releaseIfPlayed();
@@ -473,7 +476,8 @@ std::string Win32Device::takeKey() {
         nextChequeAt_.reset();
         return "\r"; // the screensaver's next cheque
     }
-    if (keys_.empty()) return "";
+    if (keys_.empty()) return unattended_.answers(Clock::now()) ? "\r" : "";
+    unattended_.keyCame();
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
@@ -487,6 +491,7 @@ DWORD Win32Device::restMilliseconds() const {
     auto sooner = [&](Clock::time_point when) { until = std::min(until.value_or(when), when); };
     if (pictureWaiting()) sooner(refreshGate_.opensAt());
     if (nextChequeAt_) sooner(*nextChequeAt_);
+    if (auto answer = unattended_.answerDue()) sooner(*answer);
     if (!until) return INFINITE;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
     return DWORD(std::clamp<long long>(left, 0, 1000));
@@ -503,6 +508,7 @@ void Win32Device::beep() {
         nextChequeAt_ = Clock::now() + kScreensaverHold; // a screensaver is silent
         return;
     }
+    if (options_.desktop.mute) return;
     if (!beeper_.beep()) MessageBeep(MB_OK);
 }
 

@@ -2,7 +2,8 @@
 # cheque12.exe under wine: --version, --help and a wrong option answer as on Linux; its
 # window shows the first pattern pixel for pixel at the largest whole scale, full screen
 # and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque,
-# which the native snapshot tool verifies; Return brings a new cheque, and Esc ends with 0.
+# which the native snapshot tool verifies; Return brings a new cheque, and Esc ends with 0;
+# --auto goes on without a key, and --root, an X window's, is refused.
 #   program.sh BUILD_DIR WINE_PREFIX NATIVE_SNAPSHOT
 source "$(dirname "$0")/lib.sh"
 windows_begin "$1" "$2"
@@ -17,6 +18,10 @@ wine "$BUILD/cheque12.exe" --no-such-option >/dev/null 2>"$WORK/mistake.err"
 status=$?
 [ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$WORK/mistake.err" ||
     fail "a wrong option gave status $status: $(cat "$WORK/mistake.err")"
+wine "$BUILD/cheque12.exe" --root >/dev/null 2>"$WORK/root.err"
+status=$?
+[ "$status" -eq 2 ] && grep -q "on Windows the screensaver is cheque12.scr" "$WORK/root.err" ||
+    fail "--root gave status $status: $(cat "$WORK/root.err")"
 start_windows_program cheque12.exe --window --replay "$FIRST_CHEQUE"
 wait_for_window
 wait_for_first_pattern window
@@ -61,3 +66,13 @@ press Escape # waits for the pattern to end, as every key does
 wait_for_exit 60
 [ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
 note "window, full screen, PrintScreen, Return and Esc: all as on Linux"
+
+# The exhibition mode: the next cheque comes by itself, without a key.
+start_windows_program cheque12.exe --window --replay "$FIRST_CHEQUE" --auto 1 --mute
+wait_for_window
+wait_for_first_pattern exhibition
+wait_until 20 eval '! shows_first_pattern exhibition-next' || fail "--auto 1 brought no new cheque"
+press Escape
+wait_for_exit 60
+[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended the exhibition with status $EXIT_STATUS"
+note "--auto goes on by itself, --root is refused"
