@@ -26,13 +26,16 @@ AS_COMPOSITOR_USER=()
 # side by side may both find it missing: a lock lets one make it and the other see it.
 ensure_compositor_user() {
     [ "$(id -u)" -eq 0 ] || return 0
-    getent passwd "$COMPOSITOR_USER" >/dev/null && return 0
+    getent passwd "$COMPOSITOR_USER" >/dev/null ||
     (
         flock 9
         getent passwd "$COMPOSITOR_USER" >/dev/null ||
             useradd --system --user-group --no-create-home --home-dir /nonexistent \
                 --shell /usr/sbin/nologin "$COMPOSITOR_USER"
     ) 9>/run/lock/cheque12-wayland-user.lock || fail "could not make the user $COMPOSITOR_USER"
+    # A system whose root folder others may not enter (a chroot made in a private folder)
+    # lets no user but root run anything.
+    "${AS_COMPOSITOR_USER[@]}" true 2>/dev/null || missing "the user $COMPOSITOR_USER cannot run programs here"
 }
 
 # start_compositor [WIDTHxHEIGHT]: a private headless sway with one output of that size;
