@@ -86,6 +86,9 @@ start_xvfb() {
     shift $(($# > 2 ? 2 : $#))
     # -noreset: the server would otherwise reset whenever its last client leaves, and
     # refuse whoever connects in that moment.
+    # Emptied here, not only by the background job's own redirection, which may come after
+    # the wait below has read the number of a server started before.
+    : >"$WORK/xvfb.display"
     Xvfb -displayfd 3 -screen 0 "${size}x${depth}" "$@" -nolisten tcp -noreset \
         3>"$WORK/xvfb.display" >"$WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
