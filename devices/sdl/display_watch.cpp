@@ -52,6 +52,10 @@ void watchX11Window(const SDL_SysWMinfo& info) {
 
 } // namespace
 
+void guardDisplayErrors() {
+    XSetErrorHandler(onXError);
+}
+
 void watchDisplay() {
     if (std::string_view(SDL_GetCurrentVideoDriver()) != "x11") return;
     XSetErrorHandler(onXError);
@@ -68,6 +72,7 @@ void noteWindowSystemEvent(const SDL_Event& event) {
 namespace {
 void watchX11Window(const SDL_SysWMinfo&) {}
 } // namespace
+void guardDisplayErrors() {}
 void watchDisplay() {}
 void noteWindowSystemEvent(const SDL_Event&) {}
 #endif

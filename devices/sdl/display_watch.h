@@ -7,6 +7,10 @@
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
 
+// Before SDL's video starts: SDL gives back at its end the error handler it found, and an
+// error still unread then (one of its own requests about a window already gone) must not
+// end the program with Xlib's screenful.
+void guardDisplayErrors();
 // After SDL's video starts: takes over the window system's error reports.
 void watchDisplay();
 // After the window is made: asks for the window system's own events about it.

@@ -72,6 +72,7 @@ bool SdlDevice::startVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");      // ours give the signal's exit status
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1"); // it may wait for a key for hours
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "cheque12");
+    guardDisplayErrors();
     if (SDL_GetHint(SDL_HINT_VIDEODRIVER)) { // the user's own choice, whatever it is
         videoStarted_ = SDL_Init(SDL_INIT_VIDEO) == 0;
         if (!videoStarted_) videoFailure_ = SDL_GetError();
