@@ -62,6 +62,15 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         result.mistake = std::move(line);
         return result; // the first mistake is the one reported
     };
+    // Draws into the window `text` names (decimal, or hex after 0x); false if it names none.
+    auto drawInto = [&](std::string_view text) {
+        auto id = parseNumber(text, true);
+        if (!id) return false;
+        options.target = DrawingTarget::givenWindow;
+        options.windowId = *id;
+        return true;
+    };
+    const std::string notAnId = ": a window's id is a decimal number, or hex after 0x";
     std::optional<bool> mute;
     std::string ownWindowOption; // the last option about a window of the program's own
     std::string targetOption;    // the option that names a window someone else made
@@ -111,12 +120,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             if (argument == "--window-id") {
                 auto text = value();
                 if (!text) return mistake("--window-id needs a window's id");
-                auto id = parseNumber(*text, true);
-                if (!id)
-                    return mistake("--window-id " + std::string(*text) +
-                                   ": a window's id is a decimal number, or hex after 0x");
-                options.target = DrawingTarget::givenWindow;
-                options.windowId = *id;
+                if (!drawInto(*text)) return mistake("--window-id " + std::string(*text) + notAnId);
             }
         } else {
             std::string line = argument.starts_with("-") ? "unknown option '" : "unexpected argument '";
@@ -128,14 +132,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
                        ": a screensaver makes no window of its own");
     // XScreenSaver names its window in the environment, whatever the hack's command line
     // says, unless that line asks for a window of the program's own.
-    if (screensaverWindow && !screensaverWindow->empty() && ownWindowOption.empty()) {
-        auto id = parseNumber(*screensaverWindow, true);
-        if (!id)
-            return mistake("XSCREENSAVER_WINDOW=" + std::string(*screensaverWindow) +
-                           ": a window's id is a decimal number, or hex after 0x");
-        options.target = DrawingTarget::givenWindow;
-        options.windowId = *id;
-    }
+    if (screensaverWindow && !screensaverWindow->empty() && ownWindowOption.empty() &&
+        !drawInto(*screensaverWindow))
+        return mistake("XSCREENSAVER_WINDOW=" + std::string(*screensaverWindow) + notAnId);
     if (options.isScreensaver() && !options.autoSeconds) options.autoSeconds = kScreensaverAutoSeconds;
     options.mute = mute.value_or(options.isScreensaver());
     return result;

@@ -177,7 +177,7 @@ bool SdlDevice::createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
     shown_.forget(); // a new texture holds nothing yet
-    redrawWanted_ = true;
+    picture_.redrawWanted = true;
     return texture_ != nullptr;
 }
 
@@ -199,10 +199,7 @@ void SdlDevice::sayHowPresented() {
 }
 
 void SdlDevice::present(const Picture& picture) {
-    pixels_ = &picture.pixels;
-    palette_ = &picture.palette;
-    rowVersions_ = &picture.rowVersions;
-    latestVersion_ = picture.version;
+    picture_.take(picture);
     // A key poll has just looked for events while it rested; no need to look again.
     auto now = clock_.now();
     if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
@@ -212,7 +209,7 @@ void SdlDevice::present(const Picture& picture) {
 }
 
 bool SdlDevice::pictureWaiting() const {
-    return window_ && pixels_ && (shownVersion_ != latestVersion_ || redrawWanted_);
+    return window_ && picture_.waiting();
 }
 
 // Shows a changed picture, or one the window lost, at most once a display refresh; a
@@ -223,17 +220,18 @@ void SdlDevice::showIfDue() {
     if (wayland_.isOpen() && !wayland_.bufferFree()) return; // both still on the screen
     refreshGate_.presenting(now);
     ++presents_;
-    bool wholeWindow = redrawWanted_;
-    redrawWanted_ = false;
+    bool wholeWindow = picture_.redrawWanted;
+    picture_.redrawWanted = false;
     if (wholeWindow) shown_.forget();
-    auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
-    shownVersion_ = latestVersion_;
+    auto changes = shown_.takeChanges(*picture_.pixels, *picture_.palette, *picture_.rowVersions,
+                                       picture_.latestVersion);
+    picture_.shownVersion = picture_.latestVersion;
     if (renderer_) {
         showThroughRenderer(changes);
     } else if (indexedWindow_) {
         int width, height;
         SDL_GetWindowSizeInPixels(window_, &width, &height);
-        indexedWindow_->show(*pixels_, *palette_, changes, wholeWindow, width, height);
+        indexedWindow_->show(*picture_.pixels, *picture_.palette, changes, wholeWindow, width, height);
     } else {
         showOnSurface(changes, wholeWindow);
     }
@@ -255,13 +253,13 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
         sourceColumn_.resize(place.width);
         for (int x = 0; x < place.width; ++x) sourceColumn_[x] = x * kScreenWidth / place.width;
         if (!wholeWindow) { // the layout moved under us: draw it all
-            redrawWanted_ = true;
+            picture_.redrawWanted = true;
             return;
         }
     }
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*palette_)[a];
+        const Rgb6& c = (*picture_.palette)[a];
         colours[a] = SDL_MapRGB(surface->format, eightBitLevel(c.red), eightBitLevel(c.green),
                                 eightBitLevel(c.blue));
     }
@@ -288,7 +286,7 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
                 std::memcpy(row, lastRow, std::size_t(out.w) * bytes);
                 continue;
             }
-            const std::uint8_t* source = &(*pixels_)[sourceRow * kScreenWidth];
+            const std::uint8_t* source = &(*picture_.pixels)[sourceRow * kScreenWidth];
             const int* column = &sourceColumn_[out.x - place.x];
             if (bytes == 4) {
                 auto* target = reinterpret_cast<std::uint32_t*>(row);
@@ -312,13 +310,13 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
     }
     int failed = wholeWindow ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
-    if (failed) redrawWanted_ = true; // the surface went with a resize: draw it all anew
+    if (failed) picture_.redrawWanted = true; // the surface went with a resize: draw it all anew
 }
 
 void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*palette_)[a];
+        const Rgb6& c = (*picture_.palette)[a];
         colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.red)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
@@ -329,7 +327,7 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
         if (SDL_LockTexture(texture_, &area, &target, &pitch) != 0) continue;
         for (int y = 0; y < area.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(target) + y * pitch);
-            const std::uint8_t* source = &(*pixels_)[(area.y + y) * kScreenWidth + area.x];
+            const std::uint8_t* source = &(*picture_.pixels)[(area.y + y) * kScreenWidth + area.x];
             for (int x = 0; x < area.w; ++x) row[x] = colours[source[x]];
         }
         SDL_UnlockTexture(texture_);
@@ -420,10 +418,10 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            redrawWanted_ = true;
+            picture_.redrawWanted = true;
         break;
     case SDL_RENDER_TARGETS_RESET:
-        redrawWanted_ = true;
+        picture_.redrawWanted = true;
         break;
     case SDL_RENDER_DEVICE_RESET: // every texture is gone with the device
         if (renderer_ && !createTexture()) {
@@ -451,11 +449,11 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
 
 // Whatever happens to the file, the program goes on; the saver says how it went.
 void SdlDevice::savePicture() {
-    if (!pixels_) return; // nothing drawn yet
+    if (!picture_.pixels) return; // nothing drawn yet
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    pictureSaver_.save(*pixels_, *palette_, cheque_.reference, local);
+    pictureSaver_.save(*picture_.pixels, *picture_.palette, cheque_.reference, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.
@@ -485,7 +483,7 @@ void SdlDevice::toggleFullscreen() {
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
         SDL_ShowCursor(SDL_DISABLE);
     }
-    redrawWanted_ = true;
+    picture_.redrawWanted = true;
 }
 
 void SdlDevice::beep() {

@@ -12,6 +12,7 @@
 #include "devices/sdl/changed_tiles.h"
 #include "devices/sdl/desktop.h"
 #include "devices/sdl/key_translation.h"
+#include "devices/pacing/given_picture.h"
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_beep.h"
 #include "devices/sdl/screenshot.h"
@@ -86,12 +87,7 @@ class SdlDevice : public Device {
     std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
     DisplayVisual displayVisual_;
 
-    const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
-    const Palette* palette_ = nullptr;
-    const RowVersions* rowVersions_ = nullptr;
-    std::uint64_t latestVersion_ = 0;
-    std::uint64_t shownVersion_ = ~std::uint64_t{0};
-    bool redrawWanted_ = true; // the window lost its content (expose, resize), or is new
+    GivenPicture picture_;
     ShownPicture shown_;
     RefreshGate refreshGate_{std::chrono::microseconds(16667)};
     PassPacer pacer_{kPassPeriod, kCatchUpLimit};

@@ -1,5 +1,6 @@
 #include "devices/win32/win32_device.h"
 
+#include "devices/pacing/given_picture.h"
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/sdl_layout.h"
 #include "devices/win32/wave_beep.h"
@@ -91,11 +92,7 @@ class Win32Device : public Device {
     bool closeAsked_ = false; // the close button, Alt+F4, or a screensaver's end
     std::string failure_;
 
-    const Framebuffer* pixels_ = nullptr;
-    const Palette* palette_ = nullptr;
-    const RowVersions* rowVersions_ = nullptr;
-    std::uint64_t latestVersion_ = 0, shownVersion_ = 0;
-    bool redrawWanted_ = true;
+    GivenPicture picture_;
     DibHeader dib_{};
 
     PassPacer pacer_{kPassPeriod, kCatchUpLimit};
@@ -242,7 +239,7 @@ void Win32Device::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     SetWindowPos(window_, HWND_TOP, place.left, place.top, place.right - place.left,
                  place.bottom - place.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    redrawWanted_ = true;
+    picture_.redrawWanted = true;
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -276,7 +273,7 @@ LRESULT Win32Device::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SIZE:
-        redrawWanted_ = true;
+        picture_.redrawWanted = true;
         InvalidateRect(window_, nullptr, FALSE);
         return 0;
     case WM_SETCURSOR:
@@ -360,8 +357,8 @@ void Win32Device::queue(std::string key) {
 
 // Whatever happens to the file, the program goes on.
 void Win32Device::savePicture() {
-    if (!pixels_) return; // nothing drawn yet
-    std::string line = ::savePicture(picturesFolder(), *pixels_, *palette_, reference_) + "\n";
+    if (!picture_.pixels) return; // nothing drawn yet
+    std::string line = ::savePicture(picturesFolder(), *picture_.pixels, *picture_.palette, reference_) + "\n";
     writeToConsole(line, true);
 }
 
@@ -390,10 +387,7 @@ void Win32Device::endIfAsked() const {
 }
 
 void Win32Device::present(const Picture& picture) {
-    pixels_ = &picture.pixels;
-    palette_ = &picture.palette;
-    rowVersions_ = &picture.rowVersions;
-    latestVersion_ = picture.version;
+    picture_.take(picture);
     auto now = Clock::now();
     if (now - lastLooked_ >= kLookAgainAfter) handleMessages(0);
     endIfAsked();
@@ -402,7 +396,7 @@ void Win32Device::present(const Picture& picture) {
 }
 
 bool Win32Device::pictureWaiting() const {
-    return window_ && pixels_ && (shownVersion_ != latestVersion_ || redrawWanted_);
+    return window_ && picture_.waiting();
 }
 
 // Shows a changed picture at most once a display refresh: only the band of rows that
@@ -412,10 +406,10 @@ void Win32Device::showIfDue() {
     if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
     refreshGate_.presenting(now);
     int first = 0, last = kScreenHeight - 1;
-    bool wholeWindow = redrawWanted_;
+    bool wholeWindow = picture_.redrawWanted;
     if (!wholeWindow) {
-        while (first < kScreenHeight && (*rowVersions_)[first] <= shownVersion_) ++first;
-        while (last > first && (*rowVersions_)[last] <= shownVersion_) --last;
+        while (first < kScreenHeight && (*picture_.rowVersions)[first] <= picture_.shownVersion) ++first;
+        while (last > first && (*picture_.rowVersions)[last] <= picture_.shownVersion) --last;
         if (first == kScreenHeight) first = 0; // only the palette changed
     }
     HDC dc = GetDC(window_);
@@ -437,14 +431,14 @@ void Win32Device::draw(HDC dc, int firstRow, int lastRow, bool wholeWindow) {
         for (const RECT& border : borders)
             if (border.right > border.left && border.bottom > border.top) FillRect(dc, &border, black);
     }
-    redrawWanted_ = redrawWanted_ && !wholeWindow;
-    if (!pixels_) {
+    picture_.redrawWanted = picture_.redrawWanted && !wholeWindow;
+    if (!picture_.pixels) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
     }
-    shownVersion_ = latestVersion_;
+    picture_.shownVersion = picture_.latestVersion;
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*palette_)[a];
+        const Rgb6& c = (*picture_.palette)[a];
         dib_.colours[a] = {eightBit(c.blue), eightBit(c.green), eightBit(c.red), 0};
     }
     int scale = place.width / kScreenWidth;
@@ -456,7 +450,7 @@ void Win32Device::draw(HDC dc, int firstRow, int lastRow, bool wholeWindow) {
     dib_.header.biHeight = -rows;
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, place.x, outputY, place.width, outputHeight, 0, 0, kScreenWidth, rows,
-                  &(*pixels_)[std::size_t(firstRow) * kScreenWidth],
+                  &(*picture_.pixels)[std::size_t(firstRow) * kScreenWidth],
                   reinterpret_cast<const BITMAPINFO*>(&dib_), DIB_RGB_COLORS, SRCCOPY);
 }
 

@@ -153,7 +153,7 @@ void X11Device::followWindowSize(int width, int height) {
     for (int x = 0; x < place.width; ++x) sourceColumn_[x] = x * kScreenWidth / place.width;
     dropImage();
     if (place.width > 0 && place.height > 0) makeImage();
-    redrawWanted_ = true;
+    picture_.redrawWanted = true;
 }
 
 bool X11Device::makeImage() {
@@ -215,10 +215,10 @@ void X11Device::dropImage() {
 // The palette's pixel values: worked out from the channel masks on a TrueColor display,
 // asked of the window's colour map elsewhere (the nearest the server has, or black).
 void X11Device::setColours() {
-    if (coloursSet_ && coloursOf_ == *palette_) return;
+    if (coloursSet_ && coloursOf_ == *picture_.palette) return;
     freeColours();
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*palette_)[a];
+        const Rgb6& c = (*picture_.palette)[a];
         if (visual_->c_class == TrueColor) {
             colours_[a] = channel(c.red, visual_->red_mask) | channel(c.green, visual_->green_mask) |
                           channel(c.blue, visual_->blue_mask);
@@ -235,7 +235,7 @@ void X11Device::setColours() {
             colours_[a] = std::uint32_t(BlackPixel(display_, DefaultScreen(display_)));
         }
     }
-    coloursOf_ = *palette_;
+    coloursOf_ = *picture_.palette;
     coloursSet_ = true;
     shown_.forget(); // every pixel has its colour anew
 }
@@ -248,10 +248,7 @@ void X11Device::freeColours() {
 }
 
 void X11Device::present(const Picture& picture) {
-    pixels_ = &picture.pixels;
-    palette_ = &picture.palette;
-    rowVersions_ = &picture.rowVersions;
-    latestVersion_ = picture.version;
+    picture_.take(picture);
     auto now = Clock::now();
     if (now - lastLooked_ >= kLookAgainAfter) handleEvents(now);
     endIfSignalled();
@@ -260,7 +257,7 @@ void X11Device::present(const Picture& picture) {
 }
 
 bool X11Device::pictureWaiting() const {
-    return opened_ && pixels_ && (shownVersion_ != latestVersion_ || redrawWanted_);
+    return opened_ && picture_.waiting();
 }
 
 void X11Device::showIfDue() {
@@ -268,13 +265,14 @@ void X11Device::showIfDue() {
     if (!pictureWaiting() || !image_ || !refreshGate_.isOpen(now)) return;
     refreshGate_.presenting(now);
     setColours();
-    if (redrawWanted_) {
+    if (picture_.redrawWanted) {
         shown_.forget();
         fillBorders();
-        redrawWanted_ = false;
+        picture_.redrawWanted = false;
     }
-    auto changes = shown_.takeChanges(*pixels_, *palette_, *rowVersions_, latestVersion_);
-    shownVersion_ = latestVersion_;
+    auto changes = shown_.takeChanges(*picture_.pixels, *picture_.palette, *picture_.rowVersions,
+                                       picture_.latestVersion);
+    picture_.shownVersion = picture_.latestVersion;
     for (const PictureRect& change : changes) drawRect(change);
     // Shared memory is written again only once the server has read it; without it, the
     // requests need only go out.
@@ -320,7 +318,7 @@ void X11Device::drawRect(const PictureRect& change) {
             std::memcpy(row, lastRow, std::size_t(width) * bytes);
             continue;
         }
-        const std::uint8_t* source = &(*pixels_)[std::size_t(sourceRow) * kScreenWidth];
+        const std::uint8_t* source = &(*picture_.pixels)[std::size_t(sourceRow) * kScreenWidth];
         const int* column = &sourceColumn_[left];
         if (bytes == 4 && !swap) {
             auto* target = reinterpret_cast<std::uint32_t*>(row);
@@ -390,7 +388,7 @@ void X11Device::handleEvent(const XEvent& event) {
             followWindowSize(event.xconfigure.width, event.xconfigure.height);
         break;
     case Expose:
-        if (event.xexpose.count == 0) redrawWanted_ = true;
+        if (event.xexpose.count == 0) picture_.redrawWanted = true;
         break;
     case DestroyNotify:
         if (event.xdestroywindow.window == window_) {

@@ -10,6 +10,7 @@
 // present are converted and sent, at most once a display refresh; between cheques the
 // program sleeps on the X connection and the signals' wake-up, and costs nothing.
 #include "app/command_line.h"
+#include "devices/pacing/given_picture.h"
 #include "devices/pacing/pacing.h"
 #include "devices/sdl/changed_tiles.h"
 #include "devices/sdl/sdl_layout.h"
@@ -83,12 +84,7 @@ class X11Device : public Device {
     Palette coloursOf_{};
     bool coloursSet_ = false;
 
-    const Framebuffer* pixels_ = nullptr; // the Screen's picture, once shown
-    const Palette* palette_ = nullptr;
-    const RowVersions* rowVersions_ = nullptr;
-    std::uint64_t latestVersion_ = 0;
-    std::uint64_t shownVersion_ = ~std::uint64_t{0};
-    bool redrawWanted_ = true;
+    GivenPicture picture_;
     ShownPicture shown_;
     RefreshGate refreshGate_{std::chrono::microseconds(16667)};
     PassPacer pacer_{kPassPeriod, kCatchUpLimit};
