@@ -1,50 +1,43 @@
 #include "tools/screen_run.h"
 
-#include "app/program.h"
-#include "tools/frame_recorder.h"
-
-namespace {
-struct ScreenReached {};
-} // namespace
+#include "devices/headless/headless_device.h"
 
 std::variant<RunScreens, std::string> runToScreen(const ScreenRequest& request) {
-    FrameRecorder device;
+    HeadlessDevice device;
     const ChequeReference& cheque = request.cheque;
     device.clock = {cheque.year, cheque.month, cheque.day, cheque.hundredthsSinceMidnight};
     // Which pattern shown is the named cheque's: the first of a replay.
     const int patternShown = request.keys ? cheque.place : 1;
-    if (request.keys) device.keys.assign(request.keys->begin(), request.keys->end());
-    device.pattern = request.passesPerFrame > 0 ? patternShown : 0;
-    device.passesPerFrame = std::max(1, request.passesPerFrame);
+    HeadlessRun run(device, request.keys ? std::nullopt : std::optional(cheque));
+    if (request.keys) run.keys.assign(request.keys->begin(), request.keys->end());
 
-    // Stop at the cheque's beep; for the contact screen, type Space there and stop when
-    // the contact screen (the second poll after it) asks for its key.
-    int pollsAfterSpace = -1;
-    device.onBeep = [&] {
-        if (device.beeps + 1 != patternShown) return;
-        if (!request.contact) {
-            device.keepFrame(); // the finished pattern
-            throw ScreenReached{};
-        }
-        device.keys.push_front(" ");
-        pollsAfterSpace = 0;
-    };
-    device.onKeyPoll = [&] {
-        if (pollsAfterSpace >= 0 && ++pollsAfterSpace == 2) {
-            device.keepFrame(); // the contact screen
-            throw ScreenReached{};
+    RunScreens screens;
+    auto keepFrame = [&] {
+        if (auto picture = run.program.picture()) {
+            screens.frames.push_back(picture->pixels);
+            screens.palette = picture->palette;
         }
     };
-    try {
-        if (request.keys)
-            runProgram(device);
-        else
-            runProgram(device, cheque);
-    } catch (const ScreenReached&) {
-        return RunScreens{std::move(device.frames), device.palette};
-    } catch (const ProgramEnded& ended) {
-        return "the program ended (status " + std::to_string(ended.status) + ") before the picture";
-    } catch (const KeyScriptExhausted&) {
-        return std::string("the keys ran out before the picture");
+    long passesInPattern = 0;
+    bool reached = false;
+    // A frame every so many passes of the named pattern; the finished pattern, or for the
+    // contact screen Space typed at its end and the contact screen once it is drawn.
+    auto stop = [&](const Step& step) {
+        if (step.passesDrawn > 0 && run.beeps + 1 == patternShown && request.passesPerFrame > 0 &&
+            passesInPattern++ % request.passesPerFrame == 0)
+            keepFrame();
+        if (step.patternFinished && run.beeps == patternShown) {
+            if (!request.contact) return reached = true;
+            run.keys.push_front(" ");
+        }
+        if (step.contactScreen && request.contact && run.beeps == patternShown) return reached = true;
+        return false;
+    };
+    std::optional<int> status = run.run(stop);
+    if (reached) {
+        keepFrame();
+        return screens;
     }
+    if (status) return "the program ended (status " + std::to_string(*status) + ") before the picture";
+    return std::string("the keys ran out before the picture");
 }

@@ -1,8 +1,8 @@
-// cheque12's page: shows the program's picture on the canvas, turns keydown events, taps
-// and its buttons into the program's keys, plays the beep through WebAudio, names the
-// cheque in the address and to screen readers, and tells the user how things stand. The
-// program (web_device.cpp) calls the functions of cheque12Page; it runs suspended in
-// between, and all of this happens then.
+// cheque12's page: advances the program on a timer and shows its picture on the canvas,
+// turns keydown events, taps and its buttons into the program's keys, plays the beep
+// through WebAudio, names the cheque in the address and to screen readers, and tells the
+// user how things stand. The program (web_device.cpp, web_main.cpp) calls the functions
+// of cheque12Page while it steps.
 var cheque12Page = (function () {
   'use strict';
 
@@ -34,9 +34,7 @@ var cheque12Page = (function () {
   let canvas = null, surface = null, context = null, image = null, imageWords = null;
   let picture = null; // the latest presented: addresses in the program's memory, version
   let shownVersion = -1, shownColours = null;
-  const kFrameMilliseconds = 1000 / 60; // a display refresh, as most displays have it
   let keys = [];
-  let keyWaiter = null; // resolves the program's rest when a key comes
   let takingKeys = false; // from the program's start to its end
   let audio = null;
   let beepEnds = 0;
@@ -44,8 +42,8 @@ var cheque12Page = (function () {
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null, contactText = null;
-  // Counted for the tests: frames that drew, rows converted, the program's wake-ups for
-  // a frame, and the pattern passes drawn by the last of them.
+  // Counted for the tests: frames that drew, rows converted, the program's steps, and
+  // the pattern passes drawn by the last of them.
   const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
@@ -139,10 +137,41 @@ var cheque12Page = (function () {
     beepEnds = start + beepSeconds;
   }
 
+  // The program's timer. Each call advances the program to the page's time and shows what
+  // it drew. It comes back when the next pass is due (a display refresh at the soonest),
+  // when a key comes while the program waits for one, and never while the page is hidden:
+  // then it rests until the page is shown again. A timer, not an animation frame: the
+  // canvas is shown by the compositor on its own, and the page needs no frame of its own,
+  // no restyle, paint or commit, for a new picture.
+  const kWaitsForKey = -1;
+  let timer = null, waitsForKey = false, restingHidden = false;
+  function advance() {
+    timer = null;
+    ++counts.wakeUps;
+    const wait = Module._cheque12_advance(performance.now());
+    counts.passes = Module._cheque12_passes();
+    draw();
+    waitsForKey = wait === kWaitsForKey;
+    if (wait >= 0) advanceIn(wait);
+  }
+  function advanceIn(milliseconds) {
+    if (timer !== null) return;
+    if (document.hidden) {
+      restingHidden = true;
+      return;
+    }
+    timer = setTimeout(advance, milliseconds);
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden || !restingHidden) return;
+    restingHidden = false;
+    advanceIn(0);
+  });
+
   function typeKey(code) {
     if (!takingKeys) return;
     if (keys.length < settings.typeAheadLimit) keys.push(code);
-    if (keyWaiter) keyWaiter();
+    if (waitsForKey) advanceIn(0);
   }
 
   function onKeyDown(event) {
@@ -297,7 +326,10 @@ var cheque12Page = (function () {
   Module.onAbort = () => {
     if (!cheque12Start.refused) failed('The program stopped unexpectedly. Reload the page to start it again.');
   };
-  Module.onRuntimeInitialized = () => { takingKeys = true; };
+  Module.onRuntimeInitialized = () => {
+    takingKeys = true;
+    advanceIn(0); // once main has made the program
+  };
 
   return {
     keyCode: keyCode,
@@ -346,53 +378,16 @@ var cheque12Page = (function () {
       return true;
     },
 
-    // Kept until the program rests (nextFrame, takeKey): then the rows that changed go to
-    // the canvas. `colours` are the palette's 16 colours as the canvas's words.
+    // Kept until the program's step is done: then the rows that changed go to the
+    // canvas. `colours` are the palette's 16 colours as the canvas's words.
     present(pixels, colours, rowVersions, version) {
       picture = { pixels, colours, rowVersions, version };
     },
 
-    // Called after the passes due by now: shows them, and resolves a display frame
-    // later, when the next ones are due. A timer, not an animation frame, wakes it: the
-    // canvas is shown by the compositor on its own, and the page needs no frame of its
-    // own, no restyle, paint or commit, for a new picture. A hidden page rests until it
-    // is shown again.
-    nextFrame(passes) {
-      ++counts.wakeUps;
-      counts.passes = passes;
-      draw();
-      return new Promise(resolve => {
-        if (!document.hidden) {
-          setTimeout(resolve, kFrameMilliseconds);
-          return;
-        }
-        document.addEventListener('visibilitychange', function shown() {
-          if (document.hidden) return;
-          document.removeEventListener('visibilitychange', shown);
-          resolve();
-        });
-      });
-    },
-
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
-      draw();
       if (keys.length === 0) return -1;
       return keys.shift();
-    },
-
-    // Resolves when a key is waiting, or after `milliseconds`.
-    keyArrival(milliseconds) {
-      if (keys.length > 0) return Promise.resolve();
-      return new Promise(resolve => {
-        const timer = setTimeout(done, milliseconds);
-        function done() {
-          clearTimeout(timer);
-          keyWaiter = null;
-          resolve();
-        }
-        keyWaiter = done;
-      });
     },
 
     // A new cheque is on the screen and its pattern is about to be drawn.

@@ -6,18 +6,13 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
 namespace {
-
-// An empty key poll rests this long at most while no key comes. The program only polls
-// while it waits for a key, so a key ends nearly every rest; the limit only keeps the
-// promise that a poll returns.
-constexpr int kKeyRestMilliseconds = 1000;
 
 // A key as the page hands it over: its byte, or 256 plus the scan code of a key without
 // a character.
@@ -68,12 +63,7 @@ EM_JS(int, page_open_display, (), { return cheque12Page.openDisplay() ? 1 : 0; }
 EM_JS(void, page_present, (const std::uint8_t* pixels, const std::uint32_t* colours,
                            const std::uint64_t* rowVersions, double version),
       { cheque12Page.present(pixels, colours, rowVersions, version); });
-EM_ASYNC_JS(void, page_next_frame, (double passes), { await cheque12Page.nextFrame(passes); });
 EM_JS(int, page_take_key, (), { return cheque12Page.takeKey(); });
-EM_ASYNC_JS(void, page_wait_for_key, (int milliseconds),
-            { await cheque12Page.keyArrival(milliseconds); });
-EM_ASYNC_JS(void, page_sleep, (double milliseconds),
-            { await new Promise(resolve => setTimeout(resolve, milliseconds)); });
 EM_JS(void, page_cheque_begun, (const char* reference, const char* payee, const char* amountInWords,
                                 const char* amountInFigures, const char* date), {
     cheque12Page.chequeBegun({ reference: UTF8ToString(reference), payee: UTF8ToString(payee),
@@ -122,59 +112,36 @@ bool WebDevice::openDisplay() {
     return page_open_display() != 0;
 }
 
-// The page copies the rows that changed onto the canvas at its next animation frame,
-// from the Screen's own memory, and only if the version changed since it last did.
-void WebDevice::present(const Picture& picture) {
+// The page copies the rows that changed onto the canvas once the step is done, from the
+// Screen's own memory, and only if the version changed since it last did.
+void showPicture(const Picture& picture) {
+    static std::array<std::uint32_t, kAttributeCount> colours; // the palette as canvas words
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = picture.palette[a];
         // The canvas's bytes are red, green, blue, alpha: a little-endian word reads ABGR.
-        colours_[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
-                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
+        colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
+                     std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
     }
-    page_present(picture.pixels.data(), colours_.data(), picture.rowVersions.data(),
+    page_present(picture.pixels.data(), colours.data(), picture.rowVersions.data(),
                  double(picture.version));
 }
 
-// Passes advance at a steady rate on the page's monotonic clock (performance.now()).
-// Until the next one is due the program rests to the page's next animation frame, which
-// shows what is drawn; the passes due by then are drawn back to back, so the program
-// wakes once a frame and every pass is shown within one.
-void WebDevice::endOfPass() {
-    ++passes_;
-    auto now = std::chrono::steady_clock::now();
-    auto next = pacer_.nextPassAt(now);
-    if (next <= now) return;
-    page_next_frame(double(passes_));
-    now = std::chrono::steady_clock::now();
-    std::chrono::duration<double, std::milli> wait = next - now;
-    if (wait.count() > 0) page_sleep(wait.count()); // frames come faster than passes
-}
-
-std::string WebDevice::takeKey() {
+std::string takePageKey() {
     int key = page_take_key();
-    if (key < 0) {
-        page_wait_for_key(kKeyRestMilliseconds);
-        key = page_take_key();
-    }
     if (key < 0) return "";
     if (key >= kScanCodeKey) return scanCodeKey(key - kScanCodeKey);
     return std::string(1, static_cast<char>(key));
 }
 
-void WebDevice::waitForAnyKey() {
-    while (takeKey().empty()) {
-    }
-}
-
 // The page names the cheque in its address, in the canvas's label and to screen readers.
-void WebDevice::chequeBegun(const ChequeShown& cheque) {
+void showChequeBegun(const ChequeShown& cheque) {
     std::string words = cp437ToUtf8(cheque.amountInWords);
     if (!cheque.penceInWords.empty()) words += " " + cp437ToUtf8(cheque.penceInWords);
     page_cheque_begun(cheque.reference.c_str(), cp437ToUtf8(cheque.payee).c_str(), words.c_str(),
                       cp437ToUtf8(cheque.amountInFigures).c_str(), cp437ToUtf8(cheque.date).c_str());
 }
 
-void WebDevice::contactScreenShown(std::string_view text) {
+void showContactScreen(std::string_view text) {
     std::string utf8; // line by line: code page 437 has a glyph of its own at the line feed
     for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
         end = std::min(text.find('\n', start), text.size());
@@ -183,7 +150,7 @@ void WebDevice::contactScreenShown(std::string_view text) {
     page_contact_shown(utf8.c_str());
 }
 
-void WebDevice::beep() {
+void soundBeep() {
     page_beep();
 }
 

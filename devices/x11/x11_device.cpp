@@ -17,10 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While drawing, the X connection is looked at no more often than this: nothing waits on
-// it then but a change of the window's size.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
-
 // The last error the server sent about one of our requests. Xlib's own handler would end
 // the program; the requests that may fail (a window that went, memory the server cannot
 // share) are checked where they are made.
@@ -79,8 +75,7 @@ void sleepOn(int xConnection, std::optional<MonotonicTime> until) {
 
 } // namespace
 
-X11Device::X11Device(const DesktopOptions& options)
-    : options_(options), unattended_(patienceOf(options.autoSeconds)) {
+X11Device::X11Device(const DesktopOptions& options) : options_(options) {
     installTerminationHandlers();
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
@@ -153,7 +148,7 @@ void X11Device::followWindowSize(int width, int height) {
     for (int x = 0; x < place.width; ++x) sourceColumn_[x] = x * kScreenWidth / place.width;
     dropImage();
     if (place.width > 0 && place.height > 0) makeImage();
-    picture_.redrawWanted = true;
+    picture.redrawWanted = true;
 }
 
 bool X11Device::makeImage() {
@@ -215,10 +210,10 @@ void X11Device::dropImage() {
 // The palette's pixel values: worked out from the channel masks on a TrueColor display,
 // asked of the window's colour map elsewhere (the nearest the server has, or black).
 void X11Device::setColours() {
-    if (coloursSet_ && coloursOf_ == *picture_.palette) return;
+    if (coloursSet_ && coloursOf_ == *picture.palette) return;
     freeColours();
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*picture_.palette)[a];
+        const Rgb6& c = (*picture.palette)[a];
         if (visual_->c_class == TrueColor) {
             colours_[a] = channel(c.red, visual_->red_mask) | channel(c.green, visual_->green_mask) |
                           channel(c.blue, visual_->blue_mask);
@@ -235,7 +230,7 @@ void X11Device::setColours() {
             colours_[a] = std::uint32_t(BlackPixel(display_, DefaultScreen(display_)));
         }
     }
-    coloursOf_ = *picture_.palette;
+    coloursOf_ = *picture.palette;
     coloursSet_ = true;
     shown_.forget(); // every pixel has its colour anew
 }
@@ -247,32 +242,20 @@ void X11Device::freeColours() {
     coloursSet_ = false;
 }
 
-void X11Device::present(const Picture& picture) {
-    picture_.take(picture);
-    auto now = Clock::now();
-    if (now - lastLooked_ >= kLookAgainAfter) handleEvents(now);
-    endIfSignalled();
-    // While passes that are due come back to back, the last of them shows them all.
-    if (!pacer_.behindAt(now)) showIfDue();
-}
-
-bool X11Device::pictureWaiting() const {
-    return opened_ && picture_.waiting();
-}
-
-void X11Device::showIfDue() {
-    auto now = Clock::now();
-    if (!pictureWaiting() || !image_ || !refreshGate_.isOpen(now)) return;
-    refreshGate_.presenting(now);
+void X11Device::show(GivenPicture& given) {
+    if (!image_) { // a window too small shows nothing, until it grows
+        given.shownVersion = given.latestVersion;
+        return;
+    }
     setColours();
-    if (picture_.redrawWanted) {
+    if (given.redrawWanted) {
         shown_.forget();
         fillBorders();
-        picture_.redrawWanted = false;
+        given.redrawWanted = false;
     }
-    auto changes = shown_.takeChanges(*picture_.pixels, *picture_.palette, *picture_.rowVersions,
-                                       picture_.latestVersion);
-    picture_.shownVersion = picture_.latestVersion;
+    auto changes = shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions,
+                                       given.latestVersion);
+    given.shownVersion = given.latestVersion;
     for (const PictureRect& change : changes) drawRect(change);
     // Shared memory is written again only once the server has read it; without it, the
     // requests need only go out.
@@ -318,7 +301,7 @@ void X11Device::drawRect(const PictureRect& change) {
             std::memcpy(row, lastRow, std::size_t(width) * bytes);
             continue;
         }
-        const std::uint8_t* source = &(*picture_.pixels)[std::size_t(sourceRow) * kScreenWidth];
+        const std::uint8_t* source = &(*picture.pixels)[std::size_t(sourceRow) * kScreenWidth];
         const int* column = &sourceColumn_[left];
         if (bytes == 4 && !swap) {
             auto* target = reinterpret_cast<std::uint32_t*>(row);
@@ -344,27 +327,9 @@ void X11Device::drawRect(const PictureRect& change) {
                   unsigned(height));
 }
 
-// Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
-void X11Device::endOfPass() {
-    auto now = Clock::now();
-    auto start = passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt());
-    if (start > now) sleepOn(-1, start);
-    endIfSignalled();
-}
-
-std::string X11Device::takeKey() {
-    unattended_.polling(Clock::now());
-    std::optional<MonotonicTime> until = unattended_.answerDue();
-    if (pictureWaiting()) until = std::min(until.value_or(MonotonicTime::max()), refreshGate_.opensAt());
-    handleEvents(until);
-    showIfDue();
-    return unattended_.answers(Clock::now()) ? std::string(1, '\r') : std::string();
-}
-
 // Takes in what the server has sent; with nothing there and a moment to wait for (nullopt:
-// for as long as it takes), sleeps until something comes or the moment does.
-void X11Device::handleEvents(std::optional<MonotonicTime> until) {
-    endIfSignalled();
+// for as long as it takes), sleeps until something comes, the moment does or a signal.
+void X11Device::waitForEvents(std::optional<MonotonicTime> until) {
     for (;;) {
         bool handled = false;
         while (XPending(display_) > 0) {
@@ -373,12 +338,16 @@ void X11Device::handleEvents(std::optional<MonotonicTime> until) {
             handleEvent(event);
             handled = true;
         }
-        endIfSignalled();
-        if (handled || (until && Clock::now() >= *until)) break;
+        if (handled || endAsked() || (until && Clock::now() >= *until)) return;
         XFlush(display_);
         sleepOn(ConnectionNumber(display_), until);
     }
-    lastLooked_ = Clock::now();
+}
+
+std::optional<ProgramEnded> X11Device::endAsked() {
+    if (int signal = pendingTerminationSignal()) return ProgramEnded{128 + signal, signal};
+    if (windowGone_) return ProgramEnded{0};
+    return std::nullopt;
 }
 
 void X11Device::handleEvent(const XEvent& event) {
@@ -388,13 +357,10 @@ void X11Device::handleEvent(const XEvent& event) {
             followWindowSize(event.xconfigure.width, event.xconfigure.height);
         break;
     case Expose:
-        if (event.xexpose.count == 0) picture_.redrawWanted = true;
+        if (event.xexpose.count == 0) picture.redrawWanted = true;
         break;
     case DestroyNotify:
-        if (event.xdestroywindow.window == window_) {
-            windowGone_ = true; // nothing left to give back
-            throw ProgramEnded{0};
-        }
+        if (event.xdestroywindow.window == window_) windowGone_ = true; // nothing left to give back
         break;
     default:
         break;
@@ -415,6 +381,4 @@ void X11Device::writeTerminal(std::string_view utf8, bool isError) {
     writeToTerminal(utf8, isError);
 }
 
-std::unique_ptr<Device> makeScreensaverDevice(const DesktopOptions& options) {
-    return std::make_unique<X11Device>(options);
-}
+

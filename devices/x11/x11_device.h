@@ -9,11 +9,12 @@
 // black, and follows the window's size. Only the tiles that changed since the last
 // present are converted and sent, at most once a display refresh; between cheques the
 // program sleeps on the X connection and the signals' wake-up, and costs nothing.
+// ProgramEnded is thrown from the constructor when the display or the window cannot be
+// had, before there is any program to end.
 #include "app/command_line.h"
-#include "devices/pacing/given_picture.h"
-#include "devices/pacing/pacing.h"
-#include "devices/sdl/changed_tiles.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/changed_tiles.h"
+#include "devices/common/frame_loop.h"
+#include "devices/common/picture_layout.h"
 #include "display/device.h"
 
 #include <X11/Xlib.h>
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-class X11Device : public Device {
+class X11Device : public Device, public FrameHost {
   public:
     // Connects to the display and checks the window the options name; if either cannot
     // be had, says why in one line and ends the program with status 1.
@@ -38,20 +39,19 @@ class X11Device : public Device {
 
     bool isMonochrome() override { return depth_ == 1; }
     bool openDisplay() override;
-    void present(const Picture& picture) override;
-    void endOfPass() override;
-    std::string takeKey() override;
-    void waitForAnyKey() override {} // no key can come
-    void chequeBegun(const ChequeShown&) override {}
-    void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
 
+    void waitForEvents(std::optional<MonotonicTime> until) override;
+    std::string takeKey() override { return {}; } // no key can come
+    void show(GivenPicture& picture) override;
+    MonotonicDuration refreshPeriod() override { return std::chrono::microseconds(16667); }
+    void beep() override;
+    std::optional<ProgramEnded> endAsked() override;
+    bool hasWindow() override { return opened_; }
+
   private:
-    void handleEvents(std::optional<MonotonicTime> until);
     void handleEvent(const XEvent& event);
-    bool pictureWaiting() const;
-    void showIfDue();
     void followWindowSize(int width, int height);
     bool makeImage();
     void dropImage();
@@ -84,12 +84,5 @@ class X11Device : public Device {
     Palette coloursOf_{};
     bool coloursSet_ = false;
 
-    GivenPicture picture_;
     ShownPicture shown_;
-    RefreshGate refreshGate_{std::chrono::microseconds(16667)};
-    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
-    UnattendedReturn unattended_;
-    MonotonicTime lastLooked_{};
 };
-
-std::unique_ptr<Device> makeScreensaverDevice(const DesktopOptions& options);
