@@ -45,8 +45,8 @@ ProgramEnded runFrameLoop(Program& program, FrameHost& host, PaceClock& clock,
     std::optional<std::string> key;
     for (;;) {
         Step step = program.advance(clock.now(), std::exchange(key, std::nullopt));
-        if (step.chequeBegun) host.chequeBegun(*step.chequeBegun);
         if (auto shown = program.picture()) host.picture.take(*shown);
+        host.stepped(step);
         showIfDue(host, gate, clock.now()); // the finished pattern shows before it beeps
         if (step.patternFinished) host.beep();
         if (step.waits == Step::Waits::ended) return {step.status};

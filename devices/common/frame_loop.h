@@ -29,8 +29,9 @@ class FrameHost {
     // How often the display refreshes.
     virtual MonotonicDuration refreshPeriod() = 0;
     virtual void beep() = 0;
-    // The cheque on the screen, from its first pass on.
-    virtual void chequeBegun(const ChequeShown&) {}
+    // Told of every step of the program once its picture is taken in: what it did (the
+    // cheque begun, the passes drawn) and what it waits for.
+    virtual void stepped(const Step&) {}
     // A moment the host wants to be woken at for its own sake (a sound output to give
     // back); nullopt for none.
     virtual std::optional<MonotonicTime> ownDeadline() { return std::nullopt; }

@@ -48,7 +48,9 @@ class SdlDevice : public Device, public FrameHost {
     void show(GivenPicture& picture) override;
     MonotonicDuration refreshPeriod() override { return refreshPeriod_; }
     void beep() override;
-    void chequeBegun(const ChequeShown& cheque) override { cheque_ = cheque; }
+    void stepped(const Step& step) override {
+        if (step.chequeBegun) cheque_ = *step.chequeBegun;
+    }
     std::optional<MonotonicTime> ownDeadline() override { return beeper_.releaseDue(); }
     std::optional<ProgramEnded> endAsked() override;
     bool hasWindow() override { return window_ != nullptr; }

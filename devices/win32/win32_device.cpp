@@ -49,7 +49,9 @@ class Win32Device : public Device, public FrameHost {
     void show(GivenPicture& picture) override;
     MonotonicDuration refreshPeriod() override { return refreshPeriod_; }
     void beep() override;
-    void chequeBegun(const ChequeShown& cheque) override { reference_ = cheque.reference; }
+    void stepped(const Step& step) override {
+        if (step.chequeBegun) reference_ = step.chequeBegun->reference;
+    }
     std::optional<MonotonicTime> ownDeadline() override { return beeper_.releaseDue(); }
     std::optional<ProgramEnded> endAsked() override;
     bool hasWindow() override { return window_ != nullptr; }
