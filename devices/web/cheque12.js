@@ -153,6 +153,7 @@ var cheque12Page = (function () {
     draw();
     waitsForKey = wait === kWaitsForKey;
     if (wait >= 0) advanceIn(wait);
+    else if (waitsForKey && keys.length > 0) advanceIn(0); // typed ahead
   }
   function advanceIn(milliseconds) {
     if (timer !== null) return;
