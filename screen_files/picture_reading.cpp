@@ -127,7 +127,7 @@ PictureRead readPictureToCheck(const std::string& path) {
     if (!file) return std::string(std::strerror(errno));
     png_byte signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
-        return std::string("not a PNG file");
+        return NotAScreen{"not a PNG file"};
 
     // Everything with a destructor stands before setjmp: libpng's errors jump back here.
     ReadErrors errors;
@@ -157,11 +157,13 @@ PictureRead readPictureToCheck(const std::string& path) {
     png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     int scale = int(width / kScreenWidth);
     if (scale < 1 || scale > kLargestScale || width != png_uint_32(scale) * kScreenWidth ||
-        height != png_uint_32(scale) * kScreenHeight)
-        problem = std::to_string(width) + " x " + std::to_string(height) +
-                  " is not the screen's 640 x 480, nor a whole multiple of it up to " +
-                  std::to_string(kLargestScale) + " times";
-    else if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        height != png_uint_32(scale) * kScreenHeight) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return NotAScreen{std::to_string(width) + " x " + std::to_string(height) +
+                          " is not the screen's 640 x 480, nor a whole multiple of it up to " +
+                          std::to_string(kLargestScale) + " times"};
+    }
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         problem = "an interlaced PNG, which is not read here: save it without interlacing";
     if (!problem.empty()) {
         png_destroy_read_struct(&png, &info, nullptr);
