@@ -153,7 +153,8 @@ std::string matchLine(const ChequeReference& cheque, const Match& match) {
                                                      " of " + withThousands(match.passes);
     if (match.differences.count > 0) {
         std::string line = alteredLine(match.differences);
-        if (match.contactScreen) return line + " (the contact screen after cheque " + std::to_string(cheque.place) + ")";
+        if (match.contactScreen)
+            return line + " (compared with the contact screen after cheque " + std::to_string(cheque.place) + ")";
         return pattern.empty() ? line : line + " (against " + pattern + ")";
     }
     if (match.contactScreen)
