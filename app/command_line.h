@@ -48,12 +48,6 @@ inline constexpr int kScreensaverAutoSeconds = 5;
 // The usage, for --help on standard output and after a mistake on standard error.
 extern const char* const kUsage;
 
-// Text from outside (an argument, a file's text chunk) as a terminal line can show it
-// without being steered by it: UTF-8 as it is, but each byte of a control character (C0,
-// DEL, C1), of a bidirectional override and of anything that is not UTF-8 as \xNN; cut
-// after `longest` characters, with "..." after it.
-std::string shownText(std::string_view text, std::size_t longest = 64);
-
 // Flushes and closes standard output after --help or --version. A write that failed
 // (a full disk, a closed pipe) is said on standard error: the status is then 1, not 0.
 int finishStandardOutput(const char* program);

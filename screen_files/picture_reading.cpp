@@ -22,6 +22,7 @@ struct FileCloser {
 // libpng's complaint, kept for the reason given; nothing is printed.
 struct ReadErrors {
     char message[200] = "";
+    bool chunkPassedOver = false; // one too large to read
 };
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
@@ -30,7 +31,11 @@ struct ReadErrors {
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+// libpng passes over a chunk beyond the limit with a warning.
+void onWarning(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<ReadErrors*>(png_get_error_ptr(png));
+    if (std::strstr(message, "memory limits") || std::strstr(message, "too large")) errors->chunkPassedOver = true;
+}
 
 // No chunk but the pixels' may ask for more: a text chunk claiming gigabytes is refused
 // before anything that size is allocated. A reference is about 30 bytes.
@@ -61,16 +66,17 @@ std::optional<std::string> inflated(const png_byte* data, std::size_t size) {
     return text;
 }
 
-// The text of a tEXt, zTXt or iTXt chunk whose keyword is "cheque12"; nullopt for any
-// other keyword, or a chunk that does not read.
+bool namesTheCheque(const png_unknown_chunk& chunk) {
+    const std::size_t length = std::strlen(kReferenceKeyword);
+    return chunk.size > length && std::memcmp(chunk.data, kReferenceKeyword, length) == 0 && chunk.data[length] == 0;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk whose keyword is "cheque12"; nullopt for one
+// that does not read.
 std::optional<std::string> referenceText(const png_unknown_chunk& chunk) {
     const auto* data = chunk.data;
     const std::size_t size = chunk.size;
-    const std::size_t keywordLength = std::strlen(kReferenceKeyword);
-    if (size <= keywordLength || std::memcmp(data, kReferenceKeyword, keywordLength) != 0 ||
-        data[keywordLength] != 0)
-        return std::nullopt;
-    std::size_t at = keywordLength + 1;
+    std::size_t at = std::strlen(kReferenceKeyword) + 1;
     const std::string_view name(reinterpret_cast<const char*>(chunk.name), 4);
     auto rest = [&] { return std::string(reinterpret_cast<const char*>(data + at), size - at); };
     if (name == "tEXt") return rest();
@@ -92,8 +98,13 @@ std::optional<std::string> referenceText(const png_unknown_chunk& chunk) {
 // keeping them itself (which caps neither their size nor what follows a zero byte).
 int onTextChunk(png_structp png, png_unknown_chunkp chunk) {
     auto* texts = static_cast<ReferenceTexts*>(png_get_user_chunk_ptr(png));
+    if (!namesTheCheque(*chunk)) return 1;
     std::optional<std::string> text = referenceText(*chunk);
-    if (!text) return 1;
+    if (!text) {
+        texts->problem = "its \"cheque12\" text does not read: damaged, or over " +
+                         std::to_string(kLongestText / 1024) + " KB once inflated";
+        return 1;
+    }
     if (texts->count++ == 0) texts->first = *text;
     else if (*text != texts->first) texts->problem = "the picture names two different cheques";
     if (texts->problem.empty() && text->find('\0') != std::string::npos)
@@ -204,6 +215,9 @@ PictureRead readPictureToCheck(const std::string& path) {
 
     png_destroy_read_struct(&png, &info, nullptr);
     if (!references.problem.empty()) return references.problem;
+    if (references.count == 0 && errors.chunkPassedOver)
+        return "a chunk of over " + std::to_string(kLargestChunk / 1024) +
+               " KB was not read, and no other names a cheque";
     picture.reference = references.first;
     return picture;
 }

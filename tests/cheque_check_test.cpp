@@ -475,6 +475,12 @@ TEST_F(ChequeCheck, TheReferenceIsReadFromEveryKindOfTextChunkWholeAndOnce) {
         {"two that disagree, the second compressed",
          {pngChunk("tEXt", key + other), pngChunk("zTXt", key + '\0' + deflated(kReference))},
          "!the picture names two different cheques"},
+        {"one too long to read", {pngChunk("tEXt", key + std::string(70000, '7'))},
+         "!a chunk of over 64 KB was not read, and no other names a cheque"},
+        {"compressed, but inflating to 100 KB", {pngChunk("zTXt", key + '\0' + deflated(std::string(100000, '7')))},
+         "!its \"cheque12\" text does not read: damaged, or over 4 KB once inflated"},
+        {"compressed, but damaged", {pngChunk("zTXt", key + '\0' + "not zlib")},
+         "!its \"cheque12\" text does not read: damaged, or over 4 KB once inflated"},
         {"more after a zero byte", {pngChunk("tEXt", key + kReference + '\0' + "/2")},
          "!its \"cheque12\" text goes on after a zero byte"},
     };

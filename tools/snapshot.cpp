@@ -3,6 +3,7 @@
 // contact screen; or checks pictures against their cheques, redrawn.
 #include "app/cheque_reference.h"
 #include "app/command_line.h"
+#include "app/shown_text.h"
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"

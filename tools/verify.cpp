@@ -1,6 +1,7 @@
 #include "tools/verify.h"
 
 #include "app/command_line.h"
+#include "app/shown_text.h"
 #include "screen_files/file_output.h"
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
