@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -129,9 +130,15 @@ void verifyFiles(const std::vector<std::string>& paths, const VerifyOptions& opt
             known.notify_all();
         }
     };
-    std::vector<std::jthread> workers;
-    const std::size_t threads = std::clamp<std::size_t>(std::size_t(std::max(jobs, 1)), 1, paths.size());
-    for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    // Where no thread can be started (a build without threads), the calling thread checks
+    // them all itself.
+    std::vector<std::thread> workers;
+    const std::size_t threads = std::min(std::size_t(std::max(jobs, 1)), paths.size());
+    try {
+        for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (workers.empty()) work();
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::unique_lock lock(mutex);
         known.wait(lock, [&] { return results[i].has_value(); });
@@ -140,6 +147,7 @@ void verifyFiles(const std::vector<std::string>& paths, const VerifyOptions& opt
         lock.unlock();
         report(result);
     }
+    for (std::thread& worker : workers) worker.join();
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
