@@ -37,8 +37,8 @@ void onWarning(png_structp png, png_const_charp message) {
     if (std::strstr(message, "memory limits") || std::strstr(message, "too large")) errors->chunkPassedOver = true;
 }
 
-// No chunk but the pixels' may ask for more: a text chunk claiming gigabytes is refused
-// before anything that size is allocated. A reference is about 30 bytes.
+// The most a chunk other than the pixels' may ask for: a text chunk claiming gigabytes is
+// passed over before anything that size is allocated. A reference is about 30 bytes.
 constexpr png_alloc_size_t kLargestChunk = 64 * 1024;
 constexpr std::size_t kLongestText = 4096; // of a compressed text, once inflated
 
@@ -49,7 +49,7 @@ struct ReferenceTexts {
     std::string problem; // set once one disagrees, or holds what a text may not
 };
 
-// The inflated bytes of a zlib stream, "" for one that is damaged or inflates too long.
+// The inflated bytes of a zlib stream; nullopt for one that is damaged or inflates too long.
 std::optional<std::string> inflated(const png_byte* data, std::size_t size) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return std::nullopt;
