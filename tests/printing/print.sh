@@ -27,6 +27,12 @@ code_in() {
     zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$1" 2>/dev/null
 }
 
+run --help
+[ $STATUS -eq 0 ] || fail "--help: status $STATUS"
+for option in --print --picture --link --sign --dpi --paper --new-key; do
+    grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
+done
+
 REF=2026-12-24T12:34:56.78/3
 BASE=https://example.org/cheque12/
 
