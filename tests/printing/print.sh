@@ -123,6 +123,11 @@ run --new-key bank.key
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write bank.key: it is there already" ] ||
     fail "--new-key over a key: status $STATUS"
 cmp -s bank.key.pub before.pub || fail "--new-key replaced the public key"
+touch lone.key.pub
+run --new-key lone.key
+[ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write lone.key.pub: it is there already" ] &&
+    [ ! -e lone.key ] || fail "--new-key beside a public key: status $STATUS, or a key was left"
+
 run --print --ref $REF --link $BASE --sign bank.key signed.png
 [ $STATUS -eq 0 ] || fail "--sign: status $STATUS"
 signed=$(code_in signed.png)
