@@ -7,6 +7,8 @@
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
+#include "tools/print_command.h"
+#include "tools/program_name.h"
 #include "tools/screen_run.h"
 #include "tools/verify.h"
 #ifdef CHEQUE12_WITH_PNG
@@ -31,23 +33,12 @@
 
 namespace {
 
-// The program answers to two names: the one a person checking a cheque looks for, and the
-// snapshot tool's. It calls itself by the name it was called by.
-const char* const kNames[] = {"cheque12-snapshot", "cheque12-check"};
-std::string programName = kNames[0];
-
-std::string nameCalledBy(const char* argv0) {
-    std::string name = argv0 ? argv0 : "";
-    if (std::size_t slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-    if (name.size() > 4 && name.ends_with(".exe")) name.resize(name.size() - 4);
-    for (const char* known : kNames)
-        if (name == known) return name;
-    return kNames[0];
-}
-
 const char* const kUsage =
     "usage: NAME [--ref REF] [--keys K,K,...] [--contact | --icon SIZE | --gif] OUTPUT\n"
     "       NAME --verify FILE... [--ref REF] [--diff OUT.png] [--jobs N]\n"
+    "       NAME --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
+    "           [--dpi N] [--paper a4|letter] OUTPUT\n"
+    "       NAME --new-key KEYFILE\n"
     "       NAME --help\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
@@ -72,6 +63,15 @@ const char* const kUsage =
     "  --jobs N checks N files at a time (1 to 1024; default: one for each core). --diff\n"
     "  writes the picture with every differing pixel marked (one FILE only; status 2 if it\n"
     "  cannot be written).\n"
+    "  --print writes the cheque to print: its picture at a real cheque's size, 0.30 mm a\n"
+    "  pixel, four marks around it, and a QR code holding REF (BASE#REF with --link, an\n"
+    "  address a phone's camera opens) with the reference written under it. OUTPUT ending\n"
+    "  in .pdf gets a one-page PDF, any other name a PNG of the page at --dpi (150 to 1200,\n"
+    "  default 300); --paper a4 (default) or letter. --picture prints a cheque12 picture as\n"
+    "  it is, a reprint of the cheque its \"cheque12\" text names, or REF. --sign adds the\n"
+    "  signature of KEYFILE's key to the code, REF~KEYID~SIGNATURE. --new-key writes a new\n"
+    "  Ed25519 key pair: KEYFILE, its owner's alone, and KEYFILE.pub, for those who check;\n"
+    "  neither is ever replaced.\n"
     "  The program answers to two names, cheque12-check (to check cheques by) and\n"
     "  cheque12-snapshot, and does the same under either.\n";
 
@@ -237,7 +237,7 @@ const std::vector<OptionRule>& optionRules() {
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    o.request.cheque = {2026, 12, 24, 12 * 360000, 1};
+    o.request.cheque = kDefaultCheque;
     std::map<std::string, int> seen;
     bool operandsOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -316,6 +316,7 @@ int verify(const Options& o) {
 
 int main(int argc, char** argv) {
     programName = nameCalledBy(argc > 0 ? argv[0] : nullptr);
+    if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
     if (o.verify) return verify(o);
     const std::string& output = o.files[0];
