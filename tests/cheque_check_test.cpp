@@ -344,6 +344,34 @@ TEST_F(ChequeCheck, APatternStillBeingDrawnIsGenuineWithThePassesItHolds) {
     EXPECT_EQ(matchLine(kSecond, finished), "genuine: cheque 2 of the run seeded at 12:34:56.78 on 24-12-2026");
 }
 
+TEST(ChequeCheckLines, SayWhatThePictureShowsWithItsNumbersGrouped) {
+    const ChequeReference cheque{2026, 12, 24, 4529678, 2};
+    const std::string run = "the run seeded at 12:34:56.78 on 24-12-2026";
+    Match partial;
+    partial.complete = false;
+    partial.passesShown = 612;
+    partial.passes = 1705;
+    Match altered = partial;
+    altered.differences.count = 3;
+    altered.differences.within = {10, 20, 30, 40};
+    altered.differences.inPattern = true;
+    Match contact;
+    contact.contactScreen = true;
+    Match whole;
+    whole.passesShown = whole.passes = 2293;
+    const struct {
+        Match match;
+        std::string line;
+    } cases[] = {
+        {whole, "genuine: cheque 2 of " + run},
+        {partial, "genuine: cheque 2 of " + run + ", its pattern drawn to pass 612 of 1,705"},
+        {altered, "altered: 3 pixels differ, within (10,20)-(30,40), in the pattern (against its pattern drawn to "
+                  "pass 612 of 1,705)"},
+        {contact, "as drawn: the contact screen after cheque 2 of " + run + ", not a cheque"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchLine(cheque, c.match), c.line);
+}
+
 TEST_F(ChequeCheck, PixelsMissingFromThePatternAreThePatternsNotThePrintedDetails) {
     const RunScreens& growing = growingSecond();
     const Framebuffer& half = growing.frames[growing.frames.size() / 2];
