@@ -34,8 +34,8 @@ inline constexpr double kBeepEdgeSeconds = 0.02; // the swell at each end
 // For each pixel row, the picture's version when it last changed.
 using RowVersions = std::array<std::uint64_t, kScreenHeight>;
 
-// What present() shows. `version` grows with every change to pixels or palette, so a
-// device can tell an unchanged picture from a changed one without comparing it, and the
+// The picture a host shows. `version` grows with every change to pixels or palette, so a
+// host can tell an unchanged picture from a changed one without comparing it, and the
 // rows whose version is newer than the one it showed are the only ones that can differ.
 struct Picture {
     const Framebuffer& pixels;

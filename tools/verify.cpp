@@ -27,7 +27,7 @@
 namespace {
 
 // A cheque's reference is under 30 bytes: longer text is shown cut, and not read.
-constexpr std::size_t kLongestReference = 64;
+[[maybe_unused]] constexpr std::size_t kLongestReference = 64; // unused without libpng
 
 VerifyResult said(const std::string& path, int status, const std::string& verdict) {
     return {status, shownText(path, std::string::npos) + ": " + verdict, false};
