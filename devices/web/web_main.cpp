@@ -18,6 +18,10 @@ namespace {
 constexpr double kFrameMilliseconds = 1000.0 / 60;
 // What cheque12_advance returns instead of a delay.
 constexpr double kWaitsForKey = -1, kEnded = -2;
+// Steps with nothing to wait for (a replay making its earlier cheques, a few milliseconds
+// each) are taken back to back for this long in one call: called again at once, the
+// page's timer would wait 4 ms between them, and the page still answers in between.
+constexpr double kBusyMilliseconds = 10;
 
 struct Run {
     WebDevice device;
@@ -46,6 +50,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE double cheque12_advance(double nowMilliseconds) 
         key = std::move(typed);
     }
     Step step = run->program.advance(atMilliseconds(nowMilliseconds), std::move(key));
+    while (step.waits == Step::Waits::nothing && emscripten_get_now() - nowMilliseconds < kBusyMilliseconds)
+        step = run->program.advance(atMilliseconds(emscripten_get_now()));
     passesDrawn += double(step.passesDrawn);
     if (auto picture = run->program.picture()) showPicture(*picture);
     if (step.chequeBegun) showChequeBegun(*step.chequeBegun);
