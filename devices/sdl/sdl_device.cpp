@@ -338,6 +338,7 @@ void SdlDevice::waitForKeyWithoutWindow() {
 
 std::optional<ProgramEnded> SdlDevice::endAsked() {
     if (int signal = pendingTerminationSignal()) return ProgramEnded{128 + signal, signal};
+    if (displayLostSaid()) return ProgramEnded{1};
     return endAsked_;
 }
 
@@ -359,13 +360,11 @@ void SdlDevice::waitForEvents(std::optional<MonotonicTime> until) {
         handleEvent(event);
     keyboard_.settle();
     beeper_.releaseIfPlayed();
-    endIfDisplayLost();
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) { // the window's close button, or a lost connection
-        endIfDisplayLost();
-        endAsked_ = ProgramEnded{0};
+        endAsked_ = ProgramEnded{0}; // 1 if the display was lost: endAsked() looks at that first
         return;
     }
     switch (event.type) {

@@ -155,13 +155,21 @@ var cheque12Page = (function () {
     if (wait >= 0) advanceIn(wait);
     else if (waitsForKey && keys.length > 0) advanceIn(0); // typed ahead
   }
+  // At once is a message to the page itself: a timer called again at once waits 4 ms.
+  const atOnce = new MessageChannel();
+  atOnce.port1.onmessage = advance;
   function advanceIn(milliseconds) {
     if (timer !== null) return;
     if (document.hidden) {
       restingHidden = true;
       return;
     }
-    timer = setTimeout(advance, milliseconds);
+    if (milliseconds > 0) {
+      timer = setTimeout(advance, milliseconds);
+    } else {
+      timer = 'at once';
+      atOnce.port2.postMessage(null);
+    }
   }
   document.addEventListener('visibilitychange', () => {
     if (document.hidden || !restingHidden) return;
