@@ -15,7 +15,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
