@@ -31,9 +31,8 @@ var cheque12Page = (function () {
     return byte >= 0 ? byte : null;
   }
 
-  let canvas = null, surface = null, context = null, image = null, imageWords = null;
-  let picture = null; // the latest presented: addresses in the program's memory, version
-  let shownVersion = -1, shownColours = null;
+  let canvas = null, surface = null, context = null;
+  let image = null; // the program's picture as the canvas's pixels, in the program's memory
   let keys = [];
   let takingKeys = false; // from the program's start to its end
   let audio = null;
@@ -42,9 +41,9 @@ var cheque12Page = (function () {
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null, contactText = null;
-  // Counted for the tests: frames that drew, rows converted, the program's steps, and
+  // Counted for the tests: frames that drew, picture pixels sent, the program's steps, and
   // the pattern passes drawn by the last of them.
-  const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
+  const counts = { frames: 0, pixels: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
 
@@ -150,7 +149,6 @@ var cheque12Page = (function () {
     ++counts.wakeUps;
     const wait = Module._cheque12_advance(performance.now());
     counts.passes = Module._cheque12_passes();
-    draw();
     waitsForKey = wait === kWaitsForKey;
     if (wait >= 0) advanceIn(wait);
     else if (waitsForKey && keys.length > 0) advanceIn(0); // typed ahead
@@ -205,29 +203,15 @@ var cheque12Page = (function () {
     if (phase === 'waiting' || phase === 'contact') typeKey(kReturn);
   }
 
-  // Converts the rows that changed since the frame before (all of them when the palette
-  // changed) into the canvas's image and sends that band.
-  function draw() {
-    if (!picture || !context || picture.version === shownVersion) return;
-    const colours = HEAPU32.subarray(picture.colours >> 2, (picture.colours >> 2) + kAttributes);
-    const everything = !shownColours || colours.some((colour, a) => colour !== shownColours[a]);
-    const versions = HEAPU32.subarray(picture.rowVersions >> 2, (picture.rowVersions >> 2) + 2 * kHeight);
-    let top = kHeight, bottom = -1;
-    for (let y = 0; y < kHeight; ++y) {
-      if (!everything && versions[2 * y] + versions[2 * y + 1] * 0x100000000 <= shownVersion) continue;
-      const row = picture.pixels + y * kWidth;
-      const pixels = HEAPU8.subarray(row, row + kWidth);
-      for (let x = 0, i = y * kWidth; x < kWidth; ++x, ++i) imageWords[i] = colours[pixels[x]];
-      if (y < top) top = y;
-      bottom = y;
-      ++counts.rows;
-    }
-    shownColours = colours.slice();
-    if (bottom >= 0) {
-      context.putImageData(image, 0, 0, 0, top, kWidth, bottom - top + 1);
-      ++counts.frames;
-    }
-    shownVersion = picture.version;
+  // Sends the box of the picture that changed to the canvas, straight from the program's
+  // memory (`words`: 640 x 480 pixels as the canvas's bytes, red, green, blue, alpha).
+  function draw(words, x, y, width, height) {
+    if (!context) return;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== words)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, words, kWidth * kHeight * 4), kWidth, kHeight);
+    context.putImageData(image, 0, 0, x, y, width, height);
+    ++counts.frames;
+    counts.pixels += width * height;
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
       element('status').hidden = true;
@@ -380,18 +364,12 @@ var cheque12Page = (function () {
       if (!surface) surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
       context = surface.getContext('2d', { alpha: false });
       if (!context) return false;
-      image = context.createImageData(kWidth, kHeight);
-      imageWords = new Uint32Array(image.data.buffer);
-      shownColours = null; // a new canvas shows nothing yet
       fitCanvas();
       return true;
     },
 
-    // Kept until the program's step is done: then the rows that changed go to the
-    // canvas. `colours` are the palette's 16 colours as the canvas's words.
-    present(pixels, colours, rowVersions, version) {
-      picture = { pixels, colours, rowVersions, version };
-    },
+    // What changed in the picture: the box (x, y, width, height) of `words` to send.
+    present: draw,
 
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
@@ -443,7 +421,6 @@ var cheque12Page = (function () {
     },
 
     ended(status) {
-      draw();
       takingKeys = false;
       phase = 'ended';
       for (const key of document.querySelectorAll('#keys button')) key.disabled = true;

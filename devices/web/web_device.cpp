@@ -1,5 +1,6 @@
 #include "devices/web/web_device.h"
 
+#include "devices/common/changed_tiles.h"
 #include "display/cp437.h"
 #include "display/key_codes.h"
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -60,9 +62,8 @@ EM_JS(void, page_configure, (const char* namedKeys, int typeAheadLimit, double b
 });
 EM_JS(int, page_is_monochrome, (), { return cheque12Page.isMonochrome() ? 1 : 0; });
 EM_JS(int, page_open_display, (), { return cheque12Page.openDisplay() ? 1 : 0; });
-EM_JS(void, page_present, (const std::uint8_t* pixels, const std::uint32_t* colours,
-                           const std::uint64_t* rowVersions, double version),
-      { cheque12Page.present(pixels, colours, rowVersions, version); });
+EM_JS(void, page_present, (const std::uint32_t* words, int x, int y, int width, int height),
+      { cheque12Page.present(words, x, y, width, height); });
 EM_JS(int, page_take_key, (), { return cheque12Page.takeKey(); });
 EM_JS(void, page_cheque_begun, (const char* reference, const char* payee, const char* amountInWords,
                                 const char* amountInFigures, const char* date), {
@@ -112,18 +113,33 @@ bool WebDevice::openDisplay() {
     return page_open_display() != 0;
 }
 
-// The page copies the rows that changed onto the canvas once the step is done, from the
-// Screen's own memory, and only if the version changed since it last did.
+// The canvas gets only the box around what changed since the last picture it got: a
+// frame's passes change a few dozen scattered pixels, and the compositor draws again only
+// the box the canvas was sent. The pixels are turned into the canvas's words here, in the
+// changed tiles only, and the page sends the box straight from this memory.
 void showPicture(const Picture& picture) {
-    static std::array<std::uint32_t, kAttributeCount> colours; // the palette as canvas words
+    static std::array<std::uint32_t, kScreenWidth * kScreenHeight> words; // red, green, blue, alpha bytes
+    static ShownPicture shown;
+    std::vector<PictureRect> changes =
+        shown.takeChanges(picture.pixels, picture.palette, picture.rowVersions, picture.version);
+    if (changes.empty()) return;
+    std::array<std::uint32_t, kAttributeCount> colours; // a little-endian word reads ABGR
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = picture.palette[a];
-        // The canvas's bytes are red, green, blue, alpha: a little-endian word reads ABGR.
         colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
     }
-    page_present(picture.pixels.data(), colours.data(), picture.rowVersions.data(),
-                 double(picture.version));
+    int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
+    for (const PictureRect& change : changes) {
+        for (int y = change.y; y < change.y + change.height; ++y)
+            for (int x = change.x, i = y * kScreenWidth + x; x < change.x + change.width; ++x, ++i)
+                words[i] = colours[picture.pixels[i]];
+        left = std::min(left, change.x);
+        top = std::min(top, change.y);
+        right = std::max(right, change.x + change.width);
+        bottom = std::max(bottom, change.y + change.height);
+    }
+    page_present(words.data(), left, top, right - left, bottom - top);
 }
 
 std::string takePageKey() {
