@@ -51,6 +51,11 @@ class FrameHost {
 // system calls, and nothing waits on it then but the close button and Alt+Enter.
 inline constexpr MonotonicDuration kLookAgainAfter = std::chrono::milliseconds(8);
 
+// A wait no longer than this (between a pattern's frames) need not watch the window
+// system: what it sends meanwhile (a new size, a reply) is taken in as the wait ends. So
+// the program wakes once a frame, not again for each message it has no need of at once.
+inline constexpr MonotonicDuration kUnwatchedWait = std::chrono::milliseconds(50);
+
 // Runs the program until it ends or is ended. With `autoSeconds`, a wait for a key that
 // has lasted that long is answered with Return (the exhibition mode).
 ProgramEnded runFrameLoop(Program& program, FrameHost& host, PaceClock& clock,

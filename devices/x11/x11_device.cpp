@@ -153,6 +153,7 @@ void X11Device::followWindowSize(int width, int height) {
 
 bool X11Device::makeImage() {
     if (!shmRefused_ && XShmQueryExtension(display_)) {
+        shmCompletion_ = XShmGetEventBase(display_) + ShmCompletion;
         image_ = XShmCreateImage(display_, visual_, unsigned(depth_), ZPixmap, nullptr, &shm_,
                                  unsigned(place_.width), unsigned(place_.height));
         if (image_) {
@@ -196,6 +197,7 @@ bool X11Device::makeImage() {
 void X11Device::dropImage() {
     if (!image_) return;
     if (shmAttached_) {
+        completionAwaited_ = false; // the detach's round trip waits for the server
         XShmDetach(display_, &shm_);
         XSync(display_, False);
         shmdt(shm_.shmaddr);
@@ -247,6 +249,7 @@ void X11Device::show(GivenPicture& given) {
         given.shownVersion = given.latestVersion;
         return;
     }
+    awaitCompletion(); // before the image is written again
     setColours();
     if (given.redrawWanted) {
         shown_.forget();
@@ -256,13 +259,29 @@ void X11Device::show(GivenPicture& given) {
     auto changes = shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions,
                                        given.latestVersion);
     given.shownVersion = given.latestVersion;
-    for (const PictureRect& change : changes) drawRect(change);
-    // Shared memory is written again only once the server has read it; without it, the
-    // requests need only go out.
-    if (shmAttached_)
-        XSync(display_, False);
-    else
-        XFlush(display_);
+    for (std::size_t i = 0; i < changes.size(); ++i) drawRect(changes[i], i + 1 == changes.size());
+    XFlush(display_);
+}
+
+// Shared memory is written again only once the server has read it: it says so with an
+// event after the last image of a present (the images are read in order). By then, a
+// frame later, the event is mostly in already. A server that never sends it (an error
+// instead, the window gone) is waited for no longer than a second.
+void X11Device::awaitCompletion() {
+    const MonotonicTime giveUpAt = Clock::now() + std::chrono::seconds(1);
+    while (completionAwaited_ && !windowGone_ && Clock::now() < giveUpAt) {
+        if (XPending(display_) == 0) sleepOn(ConnectionNumber(display_), giveUpAt);
+        takeEvents();
+    }
+    completionAwaited_ = false;
+}
+
+void X11Device::takeEvents() {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handleEvent(event);
+    }
 }
 
 // Black around the picture, the window's own background left nowhere.
@@ -280,7 +299,7 @@ void X11Device::fillBorders() {
 }
 
 // One changed rectangle of the picture, scaled into the image and sent.
-void X11Device::drawRect(const PictureRect& change) {
+void X11Device::drawRect(const PictureRect& change, bool last) {
     const OutputRect& p = place_;
     // A picture column x starts at this output column, a row y at this output row.
     auto outputX = [&](int x) { return (x * p.width + kScreenWidth - 1) / kScreenWidth; };
@@ -319,25 +338,28 @@ void X11Device::drawRect(const PictureRect& change) {
         lastSourceRow = sourceRow;
         lastRow = row;
     }
-    if (shmAttached_)
+    if (shmAttached_) {
         XShmPutImage(display_, window_, gc_, image_, left, top, p.x + left, p.y + top, unsigned(width),
-                     unsigned(height), False);
-    else
+                     unsigned(height), last ? True : False);
+        completionAwaited_ = completionAwaited_ || last;
+    } else
         XPutImage(display_, window_, gc_, image_, left, top, p.x + left, p.y + top, unsigned(width),
                   unsigned(height));
 }
 
 // Takes in what the server has sent; with nothing there and a moment to wait for (nullopt:
-// for as long as it takes), sleeps until something comes, the moment does or a signal.
+// for as long as it takes), sleeps until something comes, the moment does or a signal. A
+// short wait sleeps on the signals alone and takes the server's events after it.
 void X11Device::waitForEvents(std::optional<MonotonicTime> until) {
+    if (until && *until - Clock::now() <= kUnwatchedWait) {
+        XFlush(display_);
+        if (!endAsked()) sleepOn(-1, until);
+        takeEvents();
+        return;
+    }
     for (;;) {
-        bool handled = false;
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            handleEvent(event);
-            handled = true;
-        }
+        bool handled = XPending(display_) > 0;
+        takeEvents();
         if (handled || endAsked() || (until && Clock::now() >= *until)) return;
         XFlush(display_);
         sleepOn(ConnectionNumber(display_), until);
@@ -363,6 +385,7 @@ void X11Device::handleEvent(const XEvent& event) {
         if (event.xdestroywindow.window == window_) windowGone_ = true; // nothing left to give back
         break;
     default:
+        if (event.type == shmCompletion_ && shmCompletion_ != 0) completionAwaited_ = false;
         break;
     }
 }

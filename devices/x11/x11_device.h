@@ -58,7 +58,9 @@ class X11Device : public Device, public FrameHost {
     void setColours();
     void freeColours();
     void fillBorders();
-    void drawRect(const PictureRect& change);
+    void drawRect(const PictureRect& change, bool last);
+    void awaitCompletion();
+    void takeEvents();
 
     DesktopOptions options_;
     Display* display_ = nullptr;
@@ -77,6 +79,8 @@ class X11Device : public Device, public FrameHost {
     XShmSegmentInfo shm_{};
     bool shmAttached_ = false;
     bool shmRefused_ = false; // the server cannot share memory with us (another machine)
+    int shmCompletion_ = 0;   // the event type that says the server has read the image
+    bool completionAwaited_ = false; // the image's memory is not to be written till it comes
     std::vector<char> imageMemory_; // without shared memory
 
     std::uint32_t colours_[kAttributeCount] = {};
