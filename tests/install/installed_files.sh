@@ -105,7 +105,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$PAGE" >"$WORK/page.txt" 
 for heading in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" FILES; do
     grep -q "^$heading" "$WORK/page.txt" || fail "the manual page has no $heading"
 done
-for option in --fullscreen --window --renderer --verbose --help --version PrintScreen Alt+Enter; do
+for option in --fullscreen --window --renderer --verbose --install-screensaver --help --version PrintScreen Alt+Enter; do
     grep -q -- "$option" "$WORK/page.txt" || fail "the manual page does not mention $option"
 done
 grep -q "cheque12 $version" "$WORK/page.txt" || fail "the manual page is not of version $version"
