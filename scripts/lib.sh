@@ -30,6 +30,18 @@ WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
+# How many compilers (and tests) run at once: CHEQUE12_JOBS where it is set, as on a
+# machine shared with others or short of memory; every core otherwise.
+build_jobs() {
+    local jobs=${CHEQUE12_JOBS:-}
+    [ -z "$jobs" ] && { nproc; return; }
+    if [[ ! "$jobs" =~ ^[1-9][0-9]{0,3}$ ]]; then
+        echo "CHEQUE12_JOBS=$jobs: the number of jobs is a whole number from 1 to 9999" >&2
+        return 2
+    fi
+    echo "$jobs"
+}
+
 # is_installed PKG: dpkg has the package installed, not merely known (a package removed
 # but not purged is still known, as "deinstall ok config-files").
 is_installed() {
@@ -59,8 +71,10 @@ ensure_packages() {
 build() {
     local dir=$1
     shift
+    local jobs
+    jobs=$(build_jobs) || exit 2
     cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
-    cmake --build "$ROOT/$dir" -j"$(nproc)"
+    cmake --build "$ROOT/$dir" -j"$jobs"
 }
 
 # ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as

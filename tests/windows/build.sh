@@ -18,8 +18,8 @@ done
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/x86_64-w64-mingw32.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON >"$BUILD.log" 2>&1 ||
     { cat "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target cheque12_win32_keys_test >>"$BUILD.log" 2>&1 ||
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12_win32_keys_test >>"$BUILD.log" 2>&1 ||
     { tail -40 "$BUILD.log" >&2; exit 1; }
 # The screensaver settings' stand-in, for the preview.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -s \
