@@ -23,8 +23,9 @@ CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
 # screenshots for it.
 WAYLAND_PACKAGES=(sway wtype grim)
 # Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
-# the font); wine runs the tests, nsis and zip make the packages.
-WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+# the font, its libpng and icoutils' icotool draw and pack the icon); wine runs the tests,
+# nsis and zip make the packages.
+WINDOWS_PACKAGES=(g++ make cmake unifont libpng-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev icoutils)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
