@@ -2,7 +2,10 @@
 // it: the whole picture inside the viewport at the scale rule's size, every picture pixel
 // the same size where the rule says so (read back from a screenshot in device pixels), a
 // tap or click on the picture after a pattern starting the next cheque, and the three
-// buttons doing what their keys do. Saves the phone's picture for README when asked.
+// buttons doing what their keys do. On a phone or tablet the picture and the buttons are
+// kept together, the two centred as a group: the buttons under the picture when it is
+// held upright, beside it when a phone is held sideways. Saves the phone's picture for
+// README when asked.
 //   node screens_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
 'use strict';
 const assert = require('node:assert/strict');
@@ -20,6 +23,34 @@ const SCREENS = [
   ['1920 x 1080', 1920, 1080, 1, false],
   ['320 x 240', 320, 240, 1, false],
 ];
+
+// The picture and the buttons on a touch screen: no more than a small gap between them,
+// and the space left over shared out evenly on both sides of the two together, the
+// buttons' rows centred under the picture or their column beside it.
+async function checkGroup(page, width, height) {
+  const g = await page.evaluate(() => {
+    const box = e => e.getBoundingClientRect().toJSON();
+    const buttons = [...document.querySelectorAll('#bar button')].map(box);
+    const union = { left: Math.min(...buttons.map(b => b.left)), right: Math.max(...buttons.map(b => b.right)),
+                    top: Math.min(...buttons.map(b => b.top)), bottom: Math.max(...buttons.map(b => b.bottom)) };
+    return { picture: box(document.getElementById('screen')), bar: box(document.getElementById('bar')), buttons: union };
+  });
+  const what = JSON.stringify(g);
+  const { picture, bar, buttons } = g;
+  const upright = height > width;
+  // Along the line of the two: the gap between them, and the space before and after.
+  const gap = upright ? buttons.top - picture.bottom : buttons.left - picture.right;
+  const before = upright ? picture.top : picture.left;
+  const after = upright ? height - bar.bottom : width - bar.right;
+  const length = upright ? height : width, size = upright ? picture.height : picture.width;
+  assert.ok(gap >= 0 && gap <= Math.max(24, 0.1 * size), `buttons ${upright ? 'under' : 'beside'} the picture: ${what}`);
+  assert.ok(Math.abs(before - after) <= 0.1 * length, `the two centred: ${before} before, ${after} after: ${what}`);
+  if (upright) {
+    assert.ok(Math.abs(buttons.left - (width - buttons.right)) <= 2, `the buttons centred across: ${what}`);
+  } else {
+    assert.ok(Math.abs(buttons.top - (height - buttons.bottom)) <= 0.1 * height, `the buttons centred down: ${what}`);
+  }
+}
 
 h.main(async ({ browser, url, snapshotTool }) => {
   const native = options => h.nativePicture(snapshotTool, [...NATIVE, ...options]);
@@ -53,6 +84,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await h.expectCanvas(page, expected.first, 'the first pattern', 10);
       const layout = await h.checkLayout(page);
       assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), touch, 'the pointer as emulated');
+      if (touch) await checkGroup(page, width, height);
       if (layout.even) {
         // Each picture pixel is `whole` x `whole` device pixels of its own colour.
         const { data } = await session.send('Page.captureScreenshot', { format: 'png' });
