@@ -68,12 +68,15 @@ var cheque12Page = (function () {
     if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
     const room = stage.getBoundingClientRect();
-    const roomWidth = room.width * ratio, roomHeight = room.height * ratio; // device pixels
+    // The whole device pixels inside the room, which the browser may place between them.
+    const roomLeft = Math.ceil(room.left * ratio - 0.01), roomTop = Math.ceil(room.top * ratio - 0.01);
+    const roomWidth = Math.floor(room.right * ratio + 0.01) - roomLeft;
+    const roomHeight = Math.floor(room.bottom * ratio + 0.01) - roomTop;
     const whole = Math.floor(Math.min(roomWidth / kWidth, roomHeight / kHeight));
     const scale = whole >= 1 && (whole * kWidth >= 0.75 * roomWidth || whole * kHeight >= 0.75 * roomHeight)
         ? whole : Math.min(roomWidth / kWidth, roomHeight / kHeight);
-    const left = Math.round(room.left * ratio + (roomWidth - kWidth * scale) / 2) / ratio - room.left;
-    const top = Math.round(room.top * ratio + (roomHeight - kHeight * scale) / 2) / ratio - room.top;
+    const left = (roomLeft + Math.round((roomWidth - kWidth * scale) / 2)) / ratio - room.left;
+    const top = (roomTop + Math.round((roomHeight - kHeight * scale) / 2)) / ratio - room.top;
     canvas.style.transform = `translate(${left}px, ${top}px) scale(${scale / ratio})`;
     stage.style.setProperty('--picture-top', top + 'px'); // where notes go
     stage.style.setProperty('--picture-width', kWidth * scale / ratio + 'px');
@@ -270,7 +273,10 @@ var cheque12Page = (function () {
         if (event.detail > 0) key.blur();
       });
     }
-    element('share').addEventListener('click', shareAddress);
+    element('share').addEventListener('click', event => {
+      shareAddress();
+      if (event.detail > 0) event.currentTarget.blur(); // Return goes to the program again
+    });
     // The service worker keeps the page for use offline (sw.js, made by the build).
     if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
       navigator.serviceWorker.register('sw.js').catch(error => console.log('No offline use: ' + error));

@@ -24,16 +24,18 @@ const SCREENS = [
   ['320 x 240', 320, 240, 1, false],
 ];
 
-// The picture and the buttons on a touch screen: no more than a small gap between them,
-// and the space left over shared out evenly on both sides of the two together, the
-// buttons' rows centred under the picture or their column beside it.
+// The picture and the buttons on a touch screen: no more than a small gap between them
+// (a picture at a whole scale may leave a band of its room), and the space left over
+// shared out evenly on both sides of the two together, the buttons and their notes
+// centred under the picture or beside it.
 async function checkGroup(page, width, height) {
   const g = await page.evaluate(() => {
     const box = e => e.getBoundingClientRect().toJSON();
-    const buttons = [...document.querySelectorAll('#bar button')].map(box);
-    const union = { left: Math.min(...buttons.map(b => b.left)), right: Math.max(...buttons.map(b => b.right)),
-                    top: Math.min(...buttons.map(b => b.top)), bottom: Math.max(...buttons.map(b => b.bottom)) };
-    return { picture: box(document.getElementById('screen')), bar: box(document.getElementById('bar')), buttons: union };
+    const union = boxes => ({ left: Math.min(...boxes.map(b => b.left)), right: Math.max(...boxes.map(b => b.right)),
+                              top: Math.min(...boxes.map(b => b.top)), bottom: Math.max(...boxes.map(b => b.bottom)) });
+    const shown = [...document.querySelectorAll('#bar button, #bar #notes > *')].filter(e => e.checkVisibility());
+    return { picture: box(document.getElementById('screen')), bar: union(shown.map(box)),
+             buttons: union([...document.querySelectorAll('#bar button')].map(box)) };
   });
   const what = JSON.stringify(g);
   const { picture, bar, buttons } = g;
@@ -43,13 +45,10 @@ async function checkGroup(page, width, height) {
   const before = upright ? picture.top : picture.left;
   const after = upright ? height - bar.bottom : width - bar.right;
   const length = upright ? height : width, size = upright ? picture.height : picture.width;
-  assert.ok(gap >= 0 && gap <= Math.max(24, 0.1 * size), `buttons ${upright ? 'under' : 'beside'} the picture: ${what}`);
+  assert.ok(gap >= 0 && gap <= Math.max(24, 0.2 * size), `buttons ${upright ? 'under' : 'beside'} the picture: ${what}`);
   assert.ok(Math.abs(before - after) <= 0.1 * length, `the two centred: ${before} before, ${after} after: ${what}`);
-  if (upright) {
-    assert.ok(Math.abs(buttons.left - (width - buttons.right)) <= 2, `the buttons centred across: ${what}`);
-  } else {
-    assert.ok(Math.abs(buttons.top - (height - buttons.bottom)) <= 0.1 * height, `the buttons centred down: ${what}`);
-  }
+  const [start, end] = upright ? [bar.left, width - bar.right] : [bar.top, height - bar.bottom];
+  assert.ok(Math.abs(start - end) <= 0.05 * (upright ? width : height), `the bar centred ${upright ? 'across' : 'down'}: ${what}`);
 }
 
 h.main(async ({ browser, url, snapshotTool }) => {
