@@ -68,7 +68,8 @@ var cheque12Page = (function () {
     if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
     const room = stage.getBoundingClientRect();
-    // The whole device pixels inside the room, which the browser may place between them.
+    // The whole device pixels inside the room, which the browser may place between them
+    // (within a hundredth of one is on it).
     const roomLeft = Math.ceil(room.left * ratio - 0.01), roomTop = Math.ceil(room.top * ratio - 0.01);
     const roomWidth = Math.floor(room.right * ratio + 0.01) - roomLeft;
     const roomHeight = Math.floor(room.bottom * ratio + 0.01) - roomTop;
@@ -323,8 +324,9 @@ var cheque12Page = (function () {
   }
 
   // The address changed in the open tab (a link followed, an address typed, Back): the
-  // cheque it names is drawn, as on opening, by starting the page over at it. One that
-  // cannot be drawn is said, and the address names the cheque it named before.
+  // cheque it names is drawn, as on opening, by starting the page over at it. While the
+  // program runs, one that cannot be drawn is said instead, and the address names the
+  // cheque it named before; once it has ended, the new start says it.
   let addressRead = false; // by the program, as it starts
   let named = null; // the reference the page put in the address last
   function onAddressChange() {
