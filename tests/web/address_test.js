@@ -122,15 +122,20 @@ h.main(async ({ browser, url, snapshotTool }) => {
     ['going to an address in the open tab draws the cheque it names; one that cannot be drawn is said, and the page goes on', async () => {
       const OTHER = '2025-03-01T08:00:00.00/2';
       // address, the reference drawn then (null: the page's own first cheque, still on the
-      // screen), what is said.
-      const CASES = [[OTHER, OTHER, null], ['2026-12-24T12:34:56.78/3', '2026-12-24T12:34:56.78/3', null],
-                     ['yesterday', null, /“yesterday”: .*The page goes on as it was\./],
-                     ['%E0%A4%A', null, /“%E0%A4%A”: .*The page goes on as it was\./]];
-      for (const [address, drawn, says] of CASES) {
+      // screen), what is said, whether the program has ended first (Esc).
+      const CASES = [[OTHER, OTHER, null, false], ['2026-12-24T12:34:56.78/3', '2026-12-24T12:34:56.78/3', null, false],
+                     [OTHER, OTHER, null, true],
+                     ['yesterday', null, /“yesterday”: .*The page goes on as it was\./, false],
+                     ['%E0%A4%A', null, /“%E0%A4%A”: .*The page goes on as it was\./, false]];
+      for (const [address, drawn, says, ended] of CASES) {
         const { page, errors } = await h.openPage(browser, url, INSTANT, 'America/New_York');
         await waitPhase(page, 'waiting');
         const own = native(NATIVE);
         await h.expectCanvas(page, own, 'the page\'s own first cheque', 10);
+        if (ended) {
+          await page.keyboard.press('Escape');
+          await waitPhase(page, 'ended');
+        }
         await page.evaluate(() => { window.notReloaded = true; });
         await page.evaluate(to => { location.hash = to; }, '#' + address);
         if (drawn) {
