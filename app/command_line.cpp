@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "app/shown_text.h"
 #include "app/version.h"
 
 #include <cerrno>
@@ -124,7 +125,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             }
         } else {
             std::string line = argument.starts_with("-") ? "unknown option '" : "unexpected argument '";
-            return mistake(line.append(argument).append("'"));
+            return mistake(line.append(shownText(argument)).append("'"));
         }
     }
     if (!targetOption.empty() && !ownWindowOption.empty())

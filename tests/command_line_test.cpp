@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,38 @@ TEST(CommandLine, UsageNamesEveryOption) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;
+}
+
+// Text from a file or an argument, shown on a terminal: nothing in it may move the cursor,
+// clear a line or turn the writing round, and a megabyte of it is not a megabyte of line.
+TEST(ShownText, ControlsAndOverridesAreEscapedAndLongTextCut) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t longest;
+        std::string shown;
+    } cases[] = {
+        {"a reference", "2026-12-24T12:34:56.78/3", 64, "2026-12-24T12:34:56.78/3"},
+        {"UTF-8 letters as they are", "Renée £5 \xe2\x82\xac", 64, "Renée £5 \xe2\x82\xac"},
+        {"a carriage return and an erase-line sequence", "\r\x1b[2Kforged.png: genuine", 64,
+         "\\x0d\\x1b[2Kforged.png: genuine"},
+        {"hidden text", "a\x1b[8m", 64, "a\\x1b[8m"},
+        {"a tab, a newline, DEL and a zero byte", std::string("\t\n\x7f\0z", 5), 64, "\\x09\\x0a\\x7f\\x00z"},
+        {"C1's CSI, in UTF-8", "x\xc2\x9b" "2K", 64, "x\\xc2\\x9b2K"},
+        {"a right-to-left override", "gpj.\xe2\x80\xae" "exe", 64, "gpj.\\xe2\\x80\\xaeexe"},
+        {"a byte that is not UTF-8", "caf\xe9", 64, "caf\\xe9"},
+        {"an overlong slash", "\xc0\xaf", 64, "\\xc0\\xaf"},
+        {"a surrogate", "\xed\xa0\x80", 64, "\\xed\\xa0\\x80"},
+        {"a sequence cut short", "ab\xe2\x82", 64, "ab\\xe2\\x82"},
+        {"cut after ten characters", "0123456789abcdef", 10, "0123456789..."},
+        {"an escaped byte counts as one", "\x1b\x1b\x1b\x1b", 2, "\\x1b\\x1b..."},
+        {"exactly the longest is not cut", "0123456789", 10, "0123456789"},
+        {"a megabyte", std::string(1 << 20, 'x'), 64, std::string(64, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownText(c.text, c.longest), c.shown);
+    }
 }
 
 } // namespace
