@@ -55,7 +55,7 @@ void wakeEventWait() {
 } // namespace
 
 SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock) {
+    : options_(options), clock_(clock), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 
