@@ -43,7 +43,7 @@ var cheque12Page = (function () {
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null, contactText = null;
   // Counted for the tests: frames that drew, rows converted, the program's steps, and
-  // the pattern passes drawn by the last of them.
+  // the pattern passes drawn so far.
   const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
