@@ -17,10 +17,6 @@
 
 namespace {
 
-// While drawing, the window system is looked at no more often than this: each look
-// costs system calls, and nothing waits on it then but the close button and Alt+Enter.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
-
 // SDL's stand-ins for a display, which draw where nobody can see.
 bool isInvisibleDriver(std::string_view name) {
     return name == "offscreen" || name == "dummy" || name == "evdev";
@@ -59,7 +55,7 @@ void wakeEventWait() {
 } // namespace
 
 SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock) {
+    : options_(options), clock_(clock), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 
