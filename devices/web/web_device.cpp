@@ -142,17 +142,23 @@ void showPicture(const Picture& picture) {
         colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
     }
+    // The box of the pixels whose words change, within the tiles: the compositor's work
+    // grows with its area.
     int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
     for (const PictureRect& change : changes) {
-        for (int y = change.y; y < change.y + change.height; ++y)
-            for (int x = change.x, i = y * kScreenWidth + x; x < change.x + change.width; ++x, ++i)
-                words[i] = colours[picture.pixels[i]];
-        left = std::min(left, change.x);
-        top = std::min(top, change.y);
-        right = std::max(right, change.x + change.width);
-        bottom = std::max(bottom, change.y + change.height);
+        for (int y = change.y; y < change.y + change.height; ++y) {
+            for (int x = change.x, i = y * kScreenWidth + x; x < change.x + change.width; ++x, ++i) {
+                std::uint32_t word = colours[picture.pixels[i]];
+                if (word == words[i]) continue;
+                words[i] = word;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
     }
-    page_present(words.data(), left, top, right - left, bottom - top);
+    if (right > left) page_present(words.data(), left, top, right - left, bottom - top);
 }
 
 std::string takePageKey() {
