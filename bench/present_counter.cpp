@@ -20,6 +20,8 @@ struct Counts {
     std::uint64_t presentsAtFirstBeep;
     std::uint64_t cpuAtFirstPresentNs; // the whole process's processor time
     std::uint64_t cpuAtFirstBeepNs;
+    std::uint64_t wakeUpsAtFirstPresent;
+    std::uint64_t wakeUpsAtFirstBeep;
 };
 
 Counts* counts = nullptr;
@@ -33,6 +35,7 @@ void notePresent() {
     if (!counts) return;
     if (!counts->firstPresentNs) {
         counts->cpuAtFirstPresentNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        counts->wakeUpsAtFirstPresent = wakeUps();
         counts->firstPresentNs = nowNs();
     }
     ++counts->presents;
@@ -79,6 +82,7 @@ int SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {
     if (counts && !counts->firstBeepNs) {
         counts->presentsAtFirstBeep = counts->presents;
         counts->cpuAtFirstBeepNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        counts->wakeUpsAtFirstBeep = wakeUps();
         counts->firstBeepNs = nowNs();
     }
     return real(device, data, length);
