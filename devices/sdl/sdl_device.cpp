@@ -145,10 +145,12 @@ bool SdlDevice::createWindow() {
     } else if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
-        // The window system's memory itself, not a texture behind SDL's back; where SDL
-        // has no surface for the window's format (a colour-map visual), Xlib's images.
+        // The window system's memory itself, not a texture behind SDL's back: under X
+        // shared-memory images of our own, or where SDL has no surface for the window's
+        // format (a colour-map visual), Xlib's images; elsewhere SDL's window surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+        if (!(imageWindow_ = X11ImageWindow::open(window_)) &&
+            !(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
             return false;
     }
     SDL_DisplayMode mode;
@@ -186,6 +188,9 @@ void SdlDevice::sayHowPresented() {
     else if (wayland_.isOpen())
         std::fprintf(stderr, "cheque12: presenting through shared-memory buffers on %s\n",
                      driver.c_str());
+    else if (imageWindow_)
+        std::fprintf(stderr, "cheque12: presenting through X shared-memory images on %s\n",
+                     driver.c_str());
     else if (indexedWindow_)
         std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
                      indexedWindow_->describe().c_str());
@@ -200,6 +205,12 @@ bool SdlDevice::readyToShow() {
 
 void SdlDevice::show(GivenPicture& given) {
     ++presents_;
+    if (imageWindow_) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        imageWindow_->show(given, width, height);
+        return;
+    }
     bool wholeWindow = given.redrawWanted;
     given.redrawWanted = false;
     if (wholeWindow) shown_.forget();
@@ -456,6 +467,7 @@ void SdlDevice::closeDisplay() {
     wayland_.close();
     if (!displayLost()) {
         indexedWindow_.reset();
+        imageWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);

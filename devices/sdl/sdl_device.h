@@ -17,6 +17,7 @@
 #include "devices/sdl/screenshot.h"
 #include "devices/common/picture_layout.h"
 #include "devices/sdl/wayland_buffers.h"
+#include "devices/sdl/x11_image_window.h"
 #include "devices/sdl/x11_indexed_window.h"
 
 #include <SDL2/SDL.h>
@@ -88,6 +89,7 @@ class SdlDevice : public Device, public FrameHost {
     SDL_Texture* texture_ = nullptr;
     WaylandBuffers wayland_; // the window surface under Wayland
     std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
+    std::unique_ptr<X11ImageWindow> imageWindow_;     // on a true-colour X display
     DisplayVisual displayVisual_;
 
     ShownPicture shown_;

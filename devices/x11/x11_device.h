@@ -12,20 +12,15 @@
 // ProgramEnded is thrown from the constructor when the display or the window cannot be
 // had, before there is any program to end.
 #include "app/command_line.h"
-#include "devices/common/changed_tiles.h"
 #include "devices/common/frame_loop.h"
-#include "devices/common/picture_layout.h"
+#include "devices/xlib/xlib_presenter.h"
 #include "display/device.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class X11Device : public Device, public FrameHost {
   public:
@@ -37,7 +32,7 @@ class X11Device : public Device, public FrameHost {
     X11Device(const X11Device&) = delete;
     X11Device& operator=(const X11Device&) = delete;
 
-    bool isMonochrome() override { return depth_ == 1; }
+    bool isMonochrome() override { return attributes_.depth == 1; }
     bool openDisplay() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
@@ -52,41 +47,13 @@ class X11Device : public Device, public FrameHost {
 
   private:
     void handleEvent(const XEvent& event);
-    void followWindowSize(int width, int height);
-    bool makeImage();
-    void dropImage();
-    void setColours();
-    void freeColours();
-    void fillBorders();
-    void drawRect(const PictureRect& change, bool last);
-    void awaitCompletion();
     void takeEvents();
 
     DesktopOptions options_;
     Display* display_ = nullptr;
     Window window_ = 0;
-    Visual* visual_ = nullptr;
-    Colormap colormap_ = 0;
-    int depth_ = 0;
-    int width_ = 0, height_ = 0; // the window's size
+    XWindowAttributes attributes_{};
     bool opened_ = false;
     bool windowGone_ = false; // destroyed by whoever made it
-    GC gc_ = nullptr;
-
-    OutputRect place_{}; // where the picture lies in the window
-    std::vector<int> sourceColumn_; // for each output column of the picture, its picture column
-    XImage* image_ = nullptr;       // the picture at its output size
-    XShmSegmentInfo shm_{};
-    bool shmAttached_ = false;
-    bool shmRefused_ = false; // the server cannot share memory with us (another machine)
-    int shmCompletion_ = 0;   // the event type that says the server has read the image
-    bool completionAwaited_ = false; // the image's memory is not to be written till it comes
-    std::vector<char> imageMemory_; // without shared memory
-
-    std::uint32_t colours_[kAttributeCount] = {};
-    std::vector<unsigned long> allocatedColours_; // cells of the window's colour map we hold
-    Palette coloursOf_{};
-    bool coloursSet_ = false;
-
-    ShownPicture shown_;
+    std::unique_ptr<XlibPresenter> presenter_;
 };
