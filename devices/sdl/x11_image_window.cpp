@@ -23,7 +23,7 @@ std::unique_ptr<X11ImageWindow> X11ImageWindow::open(SDL_Window* window) {
     if (!x->display) return nullptr;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x->display, info.info.x11.window, &attributes) ||
-        attributes.visual->c_class != TrueColor)
+        (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor))
         return nullptr;
     // No events are asked for on this connection: what comes is the server's word alone.
     x->presenter = std::make_unique<XlibPresenter>(x->display, info.info.x11.window, attributes,

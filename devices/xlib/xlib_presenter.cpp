@@ -126,13 +126,14 @@ void XlibPresenter::dropImage() {
 }
 
 // The palette's pixel values: worked out from the channel masks on a TrueColor display,
+// and on a DirectColor one, whose colour maps hold a straight ramp as SDL makes them;
 // asked of the window's colour map elsewhere (the nearest the server has, or black).
 void XlibPresenter::setColours(const Palette& palette) {
     if (coloursSet_ && coloursOf_ == palette) return;
     freeColours();
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = palette[a];
-        if (visual_->c_class == TrueColor) {
+        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
             colours_[a] = channel(c.red, visual_->red_mask) | channel(c.green, visual_->green_mask) |
                           channel(c.blue, visual_->blue_mask);
             continue;
