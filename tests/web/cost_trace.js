@@ -47,8 +47,10 @@ function events(trace) {
     const after = await counts();
     const frames = after.frames - before.frames;
     if (await h.tones(page) !== 1) console.log('(the pattern ended within the trace: figures are low)');
-    console.log(`${frames} frames in ${seconds} s, ${after.wakeUps - before.wakeUps} steps, ` +
-                `${((after.pixels - before.pixels) / Math.max(frames, 1)).toFixed(0)} picture pixels sent a frame`);
+    // Pages before the box counted the rows they converted instead.
+    const sent = after.pixels !== undefined ? `${((after.pixels - before.pixels) / Math.max(frames, 1)).toFixed(0)} picture pixels`
+                                            : `${((after.rows - before.rows) / Math.max(frames, 1)).toFixed(1)} rows`;
+    console.log(`${frames} frames in ${seconds} s, ${after.wakeUps - before.wakeUps} steps, ${sent} sent a frame`);
     const all = events(trace);
     // A thread's tasks: its top-level events, which do not nest in one another.
     const busy = new Map();
