@@ -4,6 +4,7 @@
 #include "counts_file.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -41,6 +42,15 @@ void notePresent() {
     ++counts->presents;
 }
 
+// Whether the code at `address` is the program's own, not a library's.
+bool calledFromProgram(void* address) {
+    static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    Dl_info caller;
+    if (!dladdr(address, &caller) || !caller.dli_fname) return false;
+    std::error_code failed;
+    return std::filesystem::canonical(caller.dli_fname, failed).string() == program;
+}
+
 } // namespace
 
 extern "C" {
@@ -65,15 +75,17 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
 
 // Under Wayland the program's own buffers end each present with a flush, as SDL's
 // event reading and libwayland's round trips do: only the program's own are presents.
+// So under X do its own Xlib images: a present is the program's XFlush.
 struct wl_display;
 int wl_display_flush(wl_display* display) {
     static auto real = next<int (*)(wl_display*)>("wl_display_flush");
-    static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-    Dl_info caller;
-    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname) {
-        std::error_code failed;
-        if (std::filesystem::canonical(caller.dli_fname, failed).string() == program) notePresent();
-    }
+    if (calledFromProgram(__builtin_return_address(0))) notePresent();
+    return real(display);
+}
+
+int XFlush(Display* display) {
+    static auto real = next<int (*)(Display*)>("XFlush");
+    if (calledFromProgram(__builtin_return_address(0))) notePresent();
     return real(display);
 }
 
