@@ -42,13 +42,21 @@ void notePresent() {
     ++counts->presents;
 }
 
-// Whether the code at `address` is the program's own, not a library's.
+// Whether the code at `address` is the program's own, not a library's. Each object's
+// name is looked up once: the look-up costs system calls, which would count as the
+// program's own cost of presenting.
 bool calledFromProgram(void* address) {
     static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    static const void* programBase = nullptr;
+    static const void* libraryBase = nullptr; // the last seen that is not the program
     Dl_info caller;
     if (!dladdr(address, &caller) || !caller.dli_fname) return false;
+    if (caller.dli_fbase == programBase) return true;
+    if (caller.dli_fbase == libraryBase) return false;
     std::error_code failed;
-    return std::filesystem::canonical(caller.dli_fname, failed).string() == program;
+    bool ours = std::filesystem::canonical(caller.dli_fname, failed).string() == program;
+    (ours ? programBase : libraryBase) = caller.dli_fbase;
+    return ours;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
 #include "devices/common/picture_layout.h"
+#include "devices/sdl/x11_fullscreen.h"
 #include "devices/sdl/x11_indexed_window.h"
 
 #include <algorithm>
@@ -130,7 +131,15 @@ bool SdlDevice::createWindow() {
     SDL_Rect display{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayBounds(0, &display);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) {
+    if (options_.fullscreen && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        // Marked full screen before it is shown, without SDL's wait for the window manager.
+        window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
+                                   flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        if (window_) {
+            fullscreenWithoutSdl_ = markX11Fullscreen(window_);
+            SDL_ShowWindow(window_);
+        }
+    } else if (options_.fullscreen) {
         window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
                                    flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
@@ -428,7 +437,15 @@ SDL_Rect SdlDevice::windowPlace(int displayIndex) const {
 
 void SdlDevice::toggleFullscreen() {
     int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    if (fullscreenWithoutSdl_) { // full screen as it started: SDL does not know it is
+        fullscreenWithoutSdl_ = false;
+        SDL_Rect place = windowPlace(index);
+        unmarkX11Fullscreen(window_);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, place.w, place.h);
+        SDL_SetWindowPosition(window_, place.x, place.y);
+        SDL_ShowCursor(SDL_ENABLE);
+    } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
         SDL_Rect place = windowPlace(index);
         if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
         SDL_SetWindowSize(window_, place.w, place.h);

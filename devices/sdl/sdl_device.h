@@ -90,6 +90,7 @@ class SdlDevice : public Device, public FrameHost {
     WaylandBuffers wayland_; // the window surface under Wayland
     std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
     std::unique_ptr<X11ImageWindow> imageWindow_;     // on a true-colour X display
+    bool fullscreenWithoutSdl_ = false; // full screen from the start under X, unknown to SDL
     DisplayVisual displayVisual_;
 
     ShownPicture shown_;
