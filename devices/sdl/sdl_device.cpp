@@ -360,7 +360,9 @@ std::optional<ProgramEnded> SdlDevice::endAsked() {
 
 // Reads what the window system has sent, waiting until `until` at most for the first
 // event. Each look at the window system costs a little, so it looks once and then only
-// drains what that look brought in.
+// drains what that look brought in. A short wait, between a pattern's frames, is a plain
+// sleep and one look after it: SDL's own wait looks at the window system a dozen times
+// before it sleeps, every frame.
 void SdlDevice::waitForEvents(std::optional<MonotonicTime> until) {
     // A signal that came before the wait: its wake-up event is queued too.
     if (!window_ || pendingTerminationSignal()) return;
@@ -368,7 +370,12 @@ void SdlDevice::waitForEvents(std::optional<MonotonicTime> until) {
     if (!until) {
         if (SDL_WaitEvent(&event)) handleEvent(event);
     } else if (auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - clock_.now()).count(); left > 0) {
-        if (SDL_WaitEventTimeout(&event, int(std::min<long long>(left, 1000)))) handleEvent(event);
+        if (*until - clock_.now() <= kUnwatchedWait) {
+            SDL_Delay(Uint32(left));
+            SDL_PumpEvents();
+        } else if (SDL_WaitEventTimeout(&event, int(std::min<long long>(left, 1000)))) {
+            handleEvent(event);
+        }
     } else {
         SDL_PumpEvents();
     }
