@@ -557,7 +557,7 @@ TEST_F(ChequeCheck, AChunkClaimingGigabytesIsRefusedInBoundedMemory) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     const long grownKilobytes = std::stol(report);
     EXPECT_LT(grownKilobytes, 64 * 1024) << "the chunk's length was allocated";
-    EXPECT_EQ(report.substr(report.find(' ') + 1), "the file is damaged or cut short (Read Error)");
+    EXPECT_EQ(report.substr(report.find(' ') + 1), "the file is damaged or cut short (it ends inside a chunk)");
 }
 
 TEST_F(ChequeCheck, WhatAPictureSaysOfItselfIsShownEscapedAndCutShort) {
