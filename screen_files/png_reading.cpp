@@ -74,7 +74,7 @@ class PngReader {
                 damaged("a chunk's name is not four letters");
             if (first != (type == "IHDR")) damaged("it does not begin with its header");
             crc_ = crc32(0, start + 4, 4);
-            if (type != "IDAT" && sawPixels_) endPixels();
+            if (type != "IDAT" && sawPixels_) pixelsEnded_ = true;
             if (type == "IHDR") {
                 if (!readHeader(length)) return result_;
             } else if (type == "PLTE" || type == "tRNS") {
@@ -84,6 +84,8 @@ class PngReader {
             } else if (type == "IEND") {
                 checkCrc(type);
                 if (!sawPixels_) damaged("it has no pixels");
+                if (y_ < header_.height)
+                    damaged("it has " + std::to_string(y_) + " of its " + std::to_string(header_.height) + " rows");
                 return result_;
             } else {
                 readOther(type, length);
@@ -199,11 +201,6 @@ class PngReader {
             filled_ = row_.size() - stream_.avail_out;
             if (filled_ == row_.size()) finishRow();
         }
-    }
-
-    void endPixels() {
-        pixelsEnded_ = true;
-        if (y_ < header_.height) damaged("it has " + std::to_string(y_) + " of its " + std::to_string(header_.height) + " rows");
     }
 
     // The row's filter undone, its pixels' colours handed over.

@@ -6,6 +6,7 @@
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
 #include "tools/verify.h"
+#include "png_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -449,26 +450,6 @@ TEST_F(ChequeCheck, TheContactScreenIsAsDrawnNeverACheque) {
     EXPECT_FALSE(match.differences.inPattern || match.differences.inPrintedDetails);
     EXPECT_EQ(matchLine(request.cheque, match), "altered: 1 pixel differs, within (300,300)-(300,300), in the contact "
                                                 "screen (compared with the contact screen after cheque 3)");
-}
-
-// A chunk as a PNG file holds it: length, type, data, checksum.
-std::vector<std::uint8_t> pngChunk(const char* type, const std::string& data) {
-    auto bigEndian = [](std::uint32_t n) {
-        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    };
-    std::string typed = std::string(type, 4) + data;
-    std::string chunk = bigEndian(std::uint32_t(data.size())) + typed +
-                        bigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-    return std::vector<std::uint8_t>(chunk.begin(), chunk.end());
-}
-
-std::string deflated(const std::string& text) {
-    std::string out(compressBound(uLong(text.size())), '\0');
-    uLongf length = uLongf(out.size());
-    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()),
-             uLong(text.size()));
-    out.resize(length);
-    return out;
 }
 
 // The picture with chunks put in after its header, which ends at byte 33.
