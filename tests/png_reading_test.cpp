@@ -1,7 +1,6 @@
 // The PNG reader over zlib: every kind of PNG, as ImageMagick writes them and as made here
 // piece by piece (every bit depth, colour type and filter), coming out as the colours they
 // show; and damaged or cut files refused in one line, never read past their end.
-#include "screen_files/file_output.h"
 #include "screen_files/png_bytes.h"
 #include "screen_files/png_image.h"
 #include "screen_files/png_reading.h"
@@ -31,14 +30,15 @@ struct Decoded {
     bool png = false;
 };
 
-Decoded decode(const std::string& path) {
+// `widest`: as the program's reader, refuse a picture wider than that before reading on.
+Decoded decode(const std::string& path, std::uint32_t widest = kScreenWidth * 16) {
     Decoded d;
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!file || !(d.png = readPngSignature(file.get()))) return d;
     PngVisitor visitor;
     visitor.header = [&](const PngHeader& header) {
         d.header = header;
-        return true;
+        return header.width <= widest;
     };
     visitor.text = [&](std::string_view type, const std::uint8_t* data, std::size_t size) {
         d.texts.push_back(std::string(type) + std::string(reinterpret_cast<const char*>(data), size));
@@ -103,7 +103,8 @@ class PngReading : public ::testing::Test {
     void TearDown() override { fs::remove_all(folder_); }
     std::string file(const std::vector<std::uint8_t>& bytes, const std::string& name = "") {
         std::string path = (folder_ / (name.empty() ? "made" + std::to_string(files_++) + ".png" : name)).string();
-        EXPECT_EQ(writeFileWhole(path, bytes), "");
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
     fs::path folder_;
@@ -199,7 +200,10 @@ TEST_F(PngReading, EveryBitDepthColourTypeAndFilterIsUndone) {
                 std::string row(above.size(), '\0');
                 for (int x = 0; x < kWidth; ++x) {
                     std::uint32_t samples[4], level[3];
-                    for (int c = 0; c < channels; ++c) samples[c] = random() % (top + 1);
+                    // Half of them any level, half 0, the middle or the top: neighbours a + b = 2c,
+                    // where a Paeth prediction must break its ties the right way.
+                    for (int c = 0; c < channels; ++c)
+                        samples[c] = random() % 2 ? random() % (top + 1) : random() % 3 * (top / 2);
                     if (type.colourType & 4) samples[channels - 1] = top; // opaque
                     for (int c = 0; c < 3; ++c) level[c] = samples[grey ? 0 : c] * (255 / top);
                     expected.push_back(type.colourType == 3 ? palette[samples[0]] : level[0] << 16 | level[1] << 8 | level[2]);
@@ -314,7 +318,7 @@ TEST_F(PngReading, WhatIsNoGoodPngIsRefusedWithItsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Decoded d = decode(file(c.bytes));
+        Decoded d = decode(file(c.bytes), 0xffffffff);
         ASSERT_TRUE(d.png);
         if (c.problem.starts_with("!")) {
             EXPECT_EQ(d.result.problem, c.problem.substr(1));
