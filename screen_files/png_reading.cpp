@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -184,8 +185,19 @@ class PngReader {
             above_.assign(rowBytes_, 0);
             colours_.resize(header_.width);
         }
-        readInPieces(length, [this](std::uint8_t* data, std::uint32_t size) { inflatePiece(data, size); });
+        // What goes wrong inside the chunk is told once its CRC is known: a changed byte is
+        // said as such, not as the nonsense it inflates to.
+        std::optional<Refusal> wrong;
+        readInPieces(length, [&](std::uint8_t* data, std::uint32_t size) {
+            if (wrong) return;
+            try {
+                inflatePiece(data, size);
+            } catch (Refusal& refusal) {
+                wrong = std::move(refusal);
+            }
+        });
         checkCrc("IDAT");
+        if (wrong) throw *wrong;
     }
 
     void inflatePiece(std::uint8_t* data, std::uint32_t size) {
@@ -275,6 +287,14 @@ class PngReader {
     }
 
     void toColours(const std::uint8_t* line) {
+        // Screenshots are 8-bit RGB or RGBA, and large: their pixels taken straight.
+        if (header_.bitDepth == 8 && transparent_.empty() && (header_.colourType == 2 || header_.colourType == 6)) {
+            const bool alpha = header_.colourType == 6;
+            for (std::size_t x = 0; x < header_.width; ++x, line += channels_)
+                colours_[x] = alpha && line[3] != 255 ? kNoOneColour
+                                                      : std::uint32_t(line[0]) << 16 | std::uint32_t(line[1]) << 8 | line[2];
+            return;
+        }
         for (std::size_t x = 0; x < header_.width; ++x) colours_[x] = colourOf(line, x);
     }
 

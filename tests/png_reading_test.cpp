@@ -291,6 +291,9 @@ TEST_F(PngReading, WhatIsNoGoodPngIsRefusedWithItsReason) {
     std::vector<std::uint8_t> noPixels(good.begin(), good.begin() + 33);
     const std::vector<std::uint8_t> end = pngChunk("IEND", "");
     noPixels.insert(noPixels.end(), end.begin(), end.end());
+    std::vector<std::uint8_t> notZlib(good.begin(), good.begin() + 33);
+    for (const auto& chunk : {pngChunk("IDAT", "\x01\x02\x03"), pngChunk("IEND", "")})
+        notZlib.insert(notZlib.end(), chunk.begin(), chunk.end());
     std::vector<std::uint8_t> badComment = comment;
     badComment.back() ^= 1;
     const std::string plte = std::string("\x10\x20\x30", 3);
@@ -312,7 +315,9 @@ TEST_F(PngReading, WhatIsNoGoodPngIsRefusedWithItsReason) {
         {"RGB at 4 bits", madePng(2, 2, 4, 2, {}, grey2x2), "colour type 2 at 4 bits is no PNG's"},
         {"a changed header", withByte(20, 0x03), "the CRC of its IHDR chunk does not match"},
         {"a comment's changed CRC", madePng(2, 2, 8, 0, {badComment}, grey2x2), "the CRC of its tEXt chunk does not match"},
-        {"pixels that are no zlib stream", withByte(41, good[41] ^ 0xff), "its pixels do not inflate: incorrect header check"},
+        {"a changed byte in the pixels", withByte(41, good[41] ^ 0xff), "the CRC of its IDAT chunk does not match"},
+        {"pixels that are no zlib stream", notZlib,
+         "its pixels do not inflate: incorrect header check"},
         {"a pixel chunk claiming 2 GB in a file of 42 bytes", huge, "it ends inside a chunk"},
         {"17 million pixels wide", madePng(16777217, 1, 8, 0, {}, ""), "!a picture over 16777216 pixels wide is not read"},
     };
