@@ -73,7 +73,7 @@ class PngReader {
             if (length > 0x7fffffffu) damaged("a chunk's length is out of range");
             if (!std::all_of(type.begin(), type.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
                 damaged("a chunk's name is not four letters");
-            if (first != (type == "IHDR")) damaged("it does not begin with its header");
+            if (first != (type == "IHDR")) damaged(first ? "it does not begin with its header" : "it has a second header");
             crc_ = crc32(0, start + 4, 4);
             if (type != "IDAT" && sawPixels_) pixelsEnded_ = true;
             if (type == "IHDR") {

@@ -288,6 +288,7 @@ TEST_F(PngReading, WhatIsNoGoodPngIsRefusedWithItsReason) {
     const std::vector<std::uint8_t> claim = {0x7f, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T', 0x78};
     huge.insert(huge.end(), claim.begin(), claim.end());
 
+    const std::string header2x2 = bigEndian(2) + bigEndian(2) + std::string{8, 0, 0, 0, 0};
     std::vector<std::uint8_t> noPixels(good.begin(), good.begin() + 33);
     const std::vector<std::uint8_t> end = pngChunk("IEND", "");
     noPixels.insert(noPixels.end(), end.begin(), end.end());
@@ -310,6 +311,7 @@ TEST_F(PngReading, WhatIsNoGoodPngIsRefusedWithItsReason) {
         {"its pixels split by a comment", split, "its pixels are split by another chunk"},
         {"an unknown critical chunk", madePng(2, 2, 8, 0, {pngChunk("ABCD", "")}, grey2x2), "an unknown critical chunk ABCD"},
         {"no header first", headerless, "it does not begin with its header"},
+        {"a second header", madePng(2, 2, 8, 0, {pngChunk("IHDR", header2x2)}, grey2x2), "it has a second header"},
         {"no pixels", noPixels, "it has no pixels"},
         {"0 pixels wide", madePng(0, 2, 8, 0, {}, grey2x2), "its size is out of range"},
         {"RGB at 4 bits", madePng(2, 2, 4, 2, {}, grey2x2), "colour type 2 at 4 bits is no PNG's"},
