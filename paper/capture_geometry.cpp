@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace paper {
 
@@ -589,11 +588,24 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     // A flat patch says nothing: the ground with no letter, rule or pattern on it.
     if (variance < double(n) * n * 15.0 * 15.0) return std::nullopt;
     // The capture's samples over the patch and the search's margin, through the geometry.
+    // The map is smooth over a patch: computed every few samples, bilinear between.
+    const int every = 4, anchors = (m - 1) / every + 2;
+    std::vector<CapturePoint> anchor(std::size_t(anchors) * std::size_t(anchors));
+    for (int j = 0; j < anchors; ++j)
+        for (int i = 0; i < anchors; ++i) {
+            CapturePoint c = geometry.toCapture({left + (i * every - r + 0.5) * h, top + (j * every - r + 0.5) * h});
+            anchor[std::size_t(j * anchors + i)] = {(c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor};
+        }
     std::vector<float> seen(std::size_t(m) * std::size_t(m));
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < m; ++i) {
-            CapturePoint c = geometry.toCapture({left + (i - r + 0.5) * h, top + (j - r + 0.5) * h});
-            seen[std::size_t(j * m + i)] = grey.sample((c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor);
+            int ai = i / every, aj = j / every;
+            double fx = double(i % every) / every, fy = double(j % every) / every;
+            auto corner = [&](int di, int dj) { return anchor[std::size_t((aj + dj) * anchors + ai + di)]; };
+            CapturePoint a = corner(0, 0), b = corner(1, 0), c = corner(0, 1), d = corner(1, 1);
+            double x = (a.x * (1 - fx) + b.x * fx) * (1 - fy) + (c.x * (1 - fx) + d.x * fx) * fy;
+            double y = (a.y * (1 - fx) + b.y * fx) * (1 - fy) + (c.y * (1 - fx) + d.y * fx) * fy;
+            seen[std::size_t(j * m + i)] = grey.sample(x, y);
         }
     const int shifts = 2 * r + 1;
     std::vector<double> score(std::size_t(shifts) * std::size_t(shifts), -2.0);
@@ -922,12 +934,6 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
                 if (auto match = matchPatch(grey, factor, origin, geometry, slip, centre, level)) matches.push_back(*match);
             }
         if (matches.size() < 20) return coarse;
-        if (std::getenv("GEOMETRY_DEBUG")) {
-            double mx = 0, my = 0;
-            for (const Match& m : matches) mx += m.shift.x, my += m.shift.y;
-            std::fprintf(stderr, "level %.1f: %zu matches, mean shift %.4f %.4f\n", level.step, matches.size(), mx / matches.size(), my / matches.size());
-            for (std::size_t k = 0; k < matches.size(); k += 40) std::fprintf(stderr, "  at %.1f %.1f shift %.3f %.3f w %.2f %.2f %.2f\n", matches[k].at.x, matches[k].at.y, matches[k].shift.x, matches[k].shift.y, matches[k].wxx, matches[k].wxy, matches[k].wyy);
-        }
         auto fit = fitRobustly(matches);
         if (!fit) return coarse;
         for (std::size_t k = 0; k < fit->change.size(); ++k) geometry.displacement[k] += fit->change[k];

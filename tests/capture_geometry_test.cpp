@@ -50,6 +50,8 @@ const ViewCase kViews[] = {
     {"lens_distortion_blur_noise", {kPhone, 20, 15, 1.0, -0.04, 300}, kBlueDesk, 0.2, 1.3, 6},
 };
 
+void PrintTo(const ViewCase& view, std::ostream* out) { *out << view.name; }
+
 class CaptureViews : public testing::TestWithParam<ViewCase> {};
 
 TEST_P(CaptureViews, TheMapFoundPutsTheChequeWithinASixthOfAPicturePixel) {
@@ -66,8 +68,9 @@ TEST_P(CaptureViews, TheMapFoundPutsTheChequeWithinASixthOfAPicturePixel) {
     ASSERT_TRUE(std::holds_alternative<CaptureGeometry>(found)) << std::get<std::string>(found);
     const CaptureGeometry& coarse = std::get<CaptureGeometry>(found);
     double coarseError = synthetic::worstRegistrationMm(coarse, capture.view);
-    // The marks alone: right side up and within a fraction of a millimetre.
-    EXPECT_LT(coarseError, 0.6);
+    // The marks alone: right side up, and within the refinement's reach (they see no
+    // lens distortion).
+    EXPECT_LT(coarseError, 1.0);
 
     CaptureGeometry refined = refineOnCheque(capture.image, coarse, redrawn().frames.back(), redrawn().palette);
     double error = synthetic::worstRegistrationMm(refined, capture.view);
@@ -139,6 +142,8 @@ const CannotCheckCase kCannotCheck[] = {
     {"a_mark_cut_by_the_edge", {kPhone, 10, 0, 1.0, 0, 300}, true, true, "part of the cheque is outside the picture"},
     {"too_small", {3.8, 0, 0, 1.0, 0, 300}, true, false, "too small: under 1.5 capture pixels a picture pixel"},
 };
+
+void PrintTo(const CannotCheckCase& test, std::ostream* out) { *out << test.name; }
 
 class CannotCheck : public testing::TestWithParam<CannotCheckCase> {};
 

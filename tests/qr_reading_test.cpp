@@ -35,6 +35,8 @@ const QrCase kCodes[] = {
     {"smallest_photo", {5.9, 200, 10, 0.96, 0, 300}, 0.8},
 };
 
+void PrintTo(const QrCase& test, std::ostream* out) { *out << test.name; }
+
 class QrCodes : public testing::TestWithParam<QrCase> {};
 
 TEST_P(QrCodes, ReadWithTheGeometry) {

@@ -10,8 +10,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -57,6 +55,8 @@ struct Scene {
     double paperLeft = -20, paperTop = -20, paperRight = 196, paperBottom = 122;
     // Picture margins of desk around the sheet's bounding box (capture pixels).
     int margin = 60;
+    // The picture's size; 0 for the sheet's bounding box and the margin.
+    int width = 0, height = 0;
     // QR modules, row by row, side x side, drawn at the layout's place; empty for none.
     std::vector<bool> qrModules;
     int qrSide = 0;
@@ -66,7 +66,7 @@ struct Scene {
 class View {
   public:
     View(const Camera& camera, int width, int height, CapturePoint centre)
-        : camera_(camera), width_(width), height_(height), centre_(centre) {}
+        : camera_(camera), width_(width), height_(height), centre_(centre), halfDiagonal_(std::hypot(width, height) / 2) {}
 
     CapturePoint toCapture(SlipPoint p) const { return distort(project(p)); }
     SlipPoint toSlip(CapturePoint c) const { return unproject(undistort(c)); }
@@ -83,7 +83,6 @@ class View {
     double angle() const { return camera_.rotationDegrees * std::acos(-1.0) / 180; }
     double tilt() const { return camera_.tiltDegrees * std::acos(-1.0) / 180; }
     double focal() const { return camera_.pixelsPerMm * camera_.distanceMm; }
-    double halfDiagonal() const { return std::hypot(width_, height_) / 2; }
 
     CapturePoint project(SlipPoint p) const {
         double sx = camera_.printScale * (p.x - kSlipCentreX), sy = camera_.printScale * (p.y - kSlipCentreY);
@@ -103,7 +102,7 @@ class View {
     CapturePoint distort(CapturePoint c) const {
         if (camera_.radial == 0) return c;
         double dx = c.x - width_ / 2.0, dy = c.y - height_ / 2.0;
-        double f = 1 + camera_.radial * (dx * dx + dy * dy) / (halfDiagonal() * halfDiagonal());
+        double f = 1 + camera_.radial * (dx * dx + dy * dy) / (halfDiagonal_ * halfDiagonal_);
         return {width_ / 2.0 + dx * f, height_ / 2.0 + dy * f};
     }
     CapturePoint undistort(CapturePoint c) const {
@@ -118,6 +117,7 @@ class View {
     Camera camera_;
     int width_, height_;
     CapturePoint centre_;
+    double halfDiagonal_;
 };
 
 struct Capture {
@@ -188,23 +188,33 @@ inline Capture photograph(const Scene& scene, const Framebuffer& redraw, const P
             CapturePoint c = undistorted.toCapture(p);
             x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
         }
-    int width = int(x1 - x0) + 2 * scene.margin, height = int(y1 - y0) + 2 * scene.margin;
-    View view(scene.camera, width, height, {scene.margin - x0, scene.margin - y0});
+    int width = scene.width > 0 ? scene.width : int(x1 - x0) + 2 * scene.margin;
+    int height = scene.height > 0 ? scene.height : int(y1 - y0) + 2 * scene.margin;
+    View view(scene.camera, width, height, {(width - (x1 - x0)) / 2 - x0, (height - (y1 - y0)) / 2 - y0});
     std::vector<float> planes[3];
     for (auto& plane : planes) plane.assign(std::size_t(width) * std::size_t(height), 0.0f);
-    const int sub = 2;
+    // Each pixel the mean over its area: its four corners' colour where they agree, else
+    // 8 x 8 samples, so that edges fall where they should to a small fraction of a pixel.
+    auto sampleAt = [&](double x, double y) { return slipColour(scene, redraw, palette, view.toSlip({x, y})); };
+    auto same = [](Colour a, Colour b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; };
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            Colour sum{0, 0, 0};
-            for (int j = 0; j < sub; ++j)
-                for (int i = 0; i < sub; ++i) {
-                    Colour c = slipColour(scene, redraw, palette, view.toSlip({x + (i + 0.5) / sub, y + (j + 0.5) / sub}));
-                    sum.red += c.red, sum.green += c.green, sum.blue += c.blue;
-                }
+            Colour corners[4] = {sampleAt(x + 0.0625, y + 0.0625), sampleAt(x + 0.9375, y + 0.0625),
+                                 sampleAt(x + 0.0625, y + 0.9375), sampleAt(x + 0.9375, y + 0.9375)};
+            Colour mean = corners[0];
+            if (!same(corners[0], corners[1]) || !same(corners[0], corners[2]) || !same(corners[0], corners[3])) {
+                const int sub = 8;
+                mean = {0, 0, 0};
+                for (int j = 0; j < sub; ++j)
+                    for (int i = 0; i < sub; ++i) {
+                        Colour c = sampleAt(x + (i + 0.5) / sub, y + (j + 0.5) / sub);
+                        mean.red += c.red / (sub * sub), mean.green += c.green / (sub * sub), mean.blue += c.blue / (sub * sub);
+                    }
+            }
             std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
-            planes[0][at] = float(sum.red / (sub * sub));
-            planes[1][at] = float(sum.green / (sub * sub));
-            planes[2][at] = float(sum.blue / (sub * sub));
+            planes[0][at] = float(mean.red);
+            planes[1][at] = float(mean.green);
+            planes[2][at] = float(mean.blue);
         }
     for (auto& plane : planes) blur(plane, width, height, scene.blurPixels);
     std::mt19937 random(scene.seed);
@@ -230,9 +240,7 @@ inline double worstRegistrationMm(const paper::CaptureGeometry& geometry, const 
         for (int i = 0; i <= 30; ++i) {
             SlipPoint p{paper::kChequeWidthMm * i / 30, paper::kChequeHeightMm * j / 12};
             CapturePoint truth = view.toCapture(p), found = geometry.toCapture(p);
-            double e = std::hypot(truth.x - found.x, truth.y - found.y) / view.pixelsPerMmAt(p);
-            if (std::getenv("GEOMETRY_DEBUG") && e > 0.04) std::fprintf(stderr, "error %.3f at %.1f %.1f\n", e, p.x, p.y);
-            worst = std::max(worst, e);
+            worst = std::max(worst, std::hypot(truth.x - found.x, truth.y - found.y) / view.pixelsPerMmAt(p));
         }
     return worst;
 }
