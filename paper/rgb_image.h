@@ -1,5 +1,5 @@
 #pragma once
-// A picture in 8-bit sRGB, 3 bytes a pixel, row by row. Pixel (i, j) covers
+// A picture in full colour: 8-bit sRGB, 3 bytes a pixel, row by row. Pixel (i, j) covers
 // [i, i+1) x [j, j+1): its centre is (i+0.5, j+0.5).
 #include <cstdint>
 #include <vector>

@@ -5,7 +5,7 @@
 # a bare machine has none of them.
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
-TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
+TOOL_PACKAGES=(libpng-dev libgif-dev libzxing-dev) # screenshots, the snapshot tool and its icons; QR codes on paper
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
 # (a bare Debian); pngcheck for the pictures the tests write.
