@@ -32,7 +32,7 @@ WAYLAND_PACKAGES=(sway wtype grim)
 WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
-WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
+WEB_PACKAGES=(emscripten unifont npm)    # the browser version (emscripten brings node; npm its QR encoder)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
 # is_installed PKG: dpkg has the package installed, not merely known (a package removed

@@ -317,8 +317,9 @@ var cheque12Page = (function () {
       settings = { namedKeys: named, typeAheadLimit, beepSeconds, beepHertz, beepVolume, beepEdgeSeconds };
     },
 
-    // The cheque named in the address (after '#'), '' for none.
-    addressReference() { return decodeURIComponent(location.hash.replace(/^#/, '')); },
+    // The cheque named in the address (after '#', before a printed code's signature,
+    // '~KEYID~SIG'), '' for none.
+    addressReference() { return decodeURIComponent(location.hash.replace(/^#/, '').replace(/~.*$/, '')); },
 
     // The address named a cheque that cannot be drawn: the page says why and the program
     // draws new cheques instead.
@@ -400,6 +401,7 @@ var cheque12Page = (function () {
       if (firstChequeAt === null) firstChequeAt = performance.now();
       cheque = details;
       phase = 'drawing';
+      window.dispatchEvent(new CustomEvent('cheque12:begun', { detail: details }));
       describe();
       announce(`New cheque: pay ${details.payee}, ${details.amountInWords}, ${details.amountInFigures}, ` +
                `dated ${details.date}. Drawing its pattern.`);
@@ -408,6 +410,7 @@ var cheque12Page = (function () {
     // The contact screen is drawn and waits for its key: its text, a line a row.
     contactShown(text) {
       phase = 'contact';
+      window.dispatchEvent(new CustomEvent('cheque12:begun', { detail: null }));
       contactText = text.trim().replace(/\s*\n\s*/g, ' ');
       describe();
       announce(contactText);
@@ -421,6 +424,7 @@ var cheque12Page = (function () {
       if (cheque) {
         history.replaceState(null, '', '#' + cheque.reference);
         element('share').disabled = false;
+        window.dispatchEvent(new CustomEvent('cheque12:finished', { detail: cheque }));
       }
       if (soundAllowed) audio.resume().then(playBeep, () => {}); // silent until the first gesture
     },
