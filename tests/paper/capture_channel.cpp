@@ -4,6 +4,7 @@
 #include "tests/paper/seeded_random.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <jpeglib.h>
@@ -223,12 +224,22 @@ class Screen {
         }
         const double x = u + 0.5, y = v + 0.5;
         const double s = x * cosine_[ink] + y * sine_[ink], t = -x * sine_[ink] + y * cosine_[ink];
-        return (2 - std::cos(2 * kPi * s) - std::cos(2 * kPi * t)) / 4;
+        return (2 - cosineOfTurns(s) - cosineOfTurns(t)) / 4;
     }
 
   private:
+    static constexpr int kSteps = 1024;
+    // cos(2 pi turns), from a table: the screen needs two for every dot of every ink.
+    double cosineOfTurns(double turns) const {
+        return table_[std::size_t((turns - std::floor(turns)) * kSteps) % kSteps];
+    }
     const PrintEffects& print_;
     std::array<double, 4> cosine_{}, sine_{};
+    std::array<double, kSteps> table_ = [] {
+        std::array<double, kSteps> table{};
+        for (int i = 0; i < kSteps; ++i) table[i] = std::cos(2 * kPi * (i + 0.5) / kSteps);
+        return table;
+    }();
 };
 
 PrintedSheet printSheet(const PageRaster& page, const Box& sheet, const PrintEffects& print, int reduction,
@@ -549,10 +560,16 @@ SimulatedCapture simulateCapture(const PageRaster& page, const ChannelSettings& 
     const int reduction = std::max(1, int(kPrinterDotsPerInch / 25.4 / finest));
 
     const std::uint64_t seed = settings.noiseSeed;
+    auto T0 = std::chrono::steady_clock::now();
     const PrintedSheet printedSheet = printSheet(page, sheet, settings.print, reduction, seed);
+    auto T1 = std::chrono::steady_clock::now();
     std::vector<float> light = photograph(printedSheet, truth, capture, width, height, seed);
+    auto T2 = std::chrono::steady_clock::now();
     blurInPlace(light, width, height, 3, capture.blurPixels);
+    auto T3 = std::chrono::steady_clock::now();
     result.image = develop(light, width, height, capture, seed);
+    auto T4 = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "TIMING print %.2f photo %.2f blur %.2f develop %.2f (k=%d, sheet %dx%d)\n", std::chrono::duration<double>(T1-T0).count(), std::chrono::duration<double>(T2-T1).count(), std::chrono::duration<double>(T3-T2).count(), std::chrono::duration<double>(T4-T3).count(), reduction, printedSheet.width, printedSheet.height);
     if (settings.file.jpeg) {
         result.file = encodeJpeg(result.image, settings.file.quality);
         result.extension = ".jpg";
