@@ -52,8 +52,11 @@ RgbImage chequeAreaOf(const Framebuffer& screen, const Palette& palette) {
     return cheque;
 }
 
-std::vector<std::string> printedTextLines(const std::string& reference) {
-    return {reference, std::string("cheque12 ") + kVersion};
+std::vector<std::string> printedTextLines(const std::string& reference, const std::string& keyId) {
+    std::vector<std::string> lines{reference};
+    if (!keyId.empty()) lines.push_back("signed by " + keyId);
+    lines.push_back(std::string("cheque12 ") + kVersion);
+    return lines;
 }
 
 PrintedPage layOutPage(const RgbImage& cheque, const QrModules& code, std::span<const std::string> textLines,

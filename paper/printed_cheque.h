@@ -47,8 +47,9 @@ struct PrintedPage {
 // The cheque area of a screen, a pixel a picture pixel.
 RgbImage chequeAreaOf(const Framebuffer& screen, const Palette& palette);
 
-// The text printed under the code: the reference, then the program's name and version.
-std::vector<std::string> printedTextLines(const std::string& reference);
+// The text printed under the code: the reference, the signing key's id when it is
+// signed, then the program's name and version.
+std::vector<std::string> printedTextLines(const std::string& reference, const std::string& keyId = "");
 
 // The page: `cheque` must be kChequeWidthPixels x kChequeHeightPixels; `textLines` in
 // code page 437, one line a text row.

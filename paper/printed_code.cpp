@@ -19,6 +19,8 @@ std::string_view takeUntil(std::string_view& text, char separator) {
 
 std::string checkLinkBase(std::string_view base) {
     if (base.empty()) return "the address is empty";
+    if (base.size() > kLongestLinkBase)
+        return "the address must be at most " + std::to_string(kLongestLinkBase) + " characters";
     for (char c : base) {
         if (c <= ' ' || c > '~') return "the address must be printable ASCII without blanks";
         if (c == '#') return "the address may not hold '#'";

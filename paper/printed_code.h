@@ -30,6 +30,7 @@ std::string printedCodeText(const ChequeReference& reference, std::string_view l
 // Either the code, or one line saying what is wrong with the text.
 std::variant<PrintedCode, std::string> parsePrintedCode(std::string_view text);
 
-// Whether `base` can go before '#' in the code: printable ASCII without blanks or '#'.
-// "" when it can, else what is wrong.
+// Whether `base` can go before '#' in the code: printable ASCII without blanks or '#', at
+// most kLongestLinkBase characters (the code grows with it). "" when it can, else what is wrong.
+inline constexpr std::size_t kLongestLinkBase = 300;
 std::string checkLinkBase(std::string_view base);

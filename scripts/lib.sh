@@ -5,11 +5,15 @@
 # a bare machine has none of them.
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
-TOOL_PACKAGES=(libpng-dev libgif-dev) # screenshots, the snapshot tool and its icons
+# Screenshots, the snapshot tool and its icons; its printed cheques: the PDF (cairo), the
+# QR code (libqrencode) and the signatures (libsodium).
+TOOL_PACKAGES=(libpng-dev libgif-dev libcairo2-dev libqrencode-dev libsodium-dev)
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
-# (a bare Debian); pngcheck for the pictures the tests write.
-TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck)
+# (a bare Debian); pngcheck for the pictures the tests write; for the printed cheques a
+# QR reader of its own (zbar-tools) and two PDF renderers (ghostscript, poppler-utils).
+TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck
+    zbar-tools ghostscript poppler-utils)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 # The same pictures on other machines: 64-bit and 32-bit ARM, 32-bit x86, RISC-V, IBM Z

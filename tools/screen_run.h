@@ -9,6 +9,9 @@
 #include <variant>
 #include <vector>
 
+// The cheque drawn when none is named: the first of the run seeded at noon on 24-12-2026.
+inline constexpr ChequeReference kDefaultCheque{2026, 12, 24, 12 * 360000, 1};
+
 struct ScreenRequest {
     ChequeReference cheque;
     // Keys typed ahead, one taken after each pattern. With keys the run starts at its

@@ -7,6 +7,7 @@
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
 #include "tools/cheque_check.h"
+#include "tools/print_command.h"
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/pattern_icon.h"
@@ -32,6 +33,9 @@ const char* const kProgram = "cheque12-snapshot";
 const char* const kUsage =
     "usage: cheque12-snapshot [--ref REF] [--keys K,K,...] [--contact | --icon SIZE | --gif] OUTPUT\n"
     "       cheque12-snapshot --verify FILE [--ref REF] [--diff OUT.png]\n"
+    "       cheque12-snapshot --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
+    "                         [--dpi N] [--paper a4|letter] OUTPUT\n"
+    "       cheque12-snapshot --new-key KEYFILE\n"
     "       cheque12-snapshot --help\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
@@ -52,7 +56,16 @@ const char* const kUsage =
     "  a PNG of the screen, indexed or in colour, or a screenshot of just the picture at a\n"
     "  whole scale. It prints one line and exits 0 when the picture is genuine, 1 when it\n"
     "  was altered, 2 when it cannot be checked. --diff writes the picture with every\n"
-    "  differing pixel marked (status 2 if it cannot be written).\n";
+    "  differing pixel marked (status 2 if it cannot be written).\n"
+    "  --print writes the cheque to print: its picture at a real cheque's size, 0.30 mm a\n"
+    "  pixel, four marks around it, and a QR code holding REF (BASE#REF with --link, an\n"
+    "  address a phone's camera opens) with the reference written under it. OUTPUT ending\n"
+    "  in .pdf gets a one-page PDF, any other name a PNG of the page at --dpi (150 to 1200,\n"
+    "  default 300); --paper a4 (default) or letter. --picture prints a cheque12 picture as\n"
+    "  it is, a reprint of the cheque its \"cheque12\" text names, or REF. --sign adds the\n"
+    "  signature of KEYFILE's key to the code, REF~KEYID~SIGNATURE. --new-key writes a new\n"
+    "  Ed25519 key pair: KEYFILE, its owner's alone, and KEYFILE.pub, for those who check;\n"
+    "  neither is ever replaced.\n";
 
 // The animation: the pattern grows as fast as the program draws it (300 passes a second),
 // at 12.5 frames a second, then the finished pattern shows for three seconds.
@@ -292,6 +305,7 @@ int verify(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
     if (!o.verify.empty()) return verify(o);
 

@@ -107,6 +107,9 @@ TEST(PrintedCode, LinkBaseMustStayOneAddressBeforeTheReference) {
     EXPECT_EQ(checkLinkBase("https://example.org/a b"), "the address must be printable ASCII without blanks");
     EXPECT_EQ(checkLinkBase("https://example.org/\xc3\xa9"), "the address must be printable ASCII without blanks");
     EXPECT_EQ(checkLinkBase("https://example.org/#x"), "the address may not hold '#'");
+    EXPECT_EQ(checkLinkBase("https://example.org/" + std::string(280, 'a')), "");
+    EXPECT_EQ(checkLinkBase("https://example.org/" + std::string(281, 'a')),
+              "the address must be at most 300 characters");
     EXPECT_EQ(checkLinkBase("https://example.org/~me/"), ""); // the code's parts follow the last '#'
 }
 
