@@ -4,7 +4,6 @@
 #include "tests/paper/seeded_random.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <jpeglib.h>
@@ -560,16 +559,10 @@ SimulatedCapture simulateCapture(const PageRaster& page, const ChannelSettings& 
     const int reduction = std::max(1, int(kPrinterDotsPerInch / 25.4 / finest));
 
     const std::uint64_t seed = settings.noiseSeed;
-    auto T0 = std::chrono::steady_clock::now();
     const PrintedSheet printedSheet = printSheet(page, sheet, settings.print, reduction, seed);
-    auto T1 = std::chrono::steady_clock::now();
     std::vector<float> light = photograph(printedSheet, truth, capture, width, height, seed);
-    auto T2 = std::chrono::steady_clock::now();
     blurInPlace(light, width, height, 3, capture.blurPixels);
-    auto T3 = std::chrono::steady_clock::now();
     result.image = develop(light, width, height, capture, seed);
-    auto T4 = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "TIMING print %.2f photo %.2f blur %.2f develop %.2f (k=%d, sheet %dx%d)\n", std::chrono::duration<double>(T1-T0).count(), std::chrono::duration<double>(T2-T1).count(), std::chrono::duration<double>(T3-T2).count(), std::chrono::duration<double>(T4-T3).count(), reduction, printedSheet.width, printedSheet.height);
     if (settings.file.jpeg) {
         result.file = encodeJpeg(result.image, settings.file.quality);
         result.extension = ".jpg";
