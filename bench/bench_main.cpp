@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
         std::printf("drawing the longest cheque, extended / long double: %.2f (%.2f ms / %.2f ms)\n",
                     extended / x87, extended * 1e3, x87 * 1e3);
     }
+    double geometry = reporter.median("BM_FindSlipAndRefine12MP");
+    double reading = reporter.median("BM_Read12MP");
+    if (geometry > 0 && reading > 0) {
+        std::printf("a printed cheque found and refined in 12 megapixels, against reading them once: %.1f (%.1f ms / %.1f ms)\n",
+                    geometry / reading, geometry * 1e3, reading * 1e3);
+    }
     benchmark::Shutdown();
     return 0;
 }

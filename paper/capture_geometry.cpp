@@ -588,11 +588,24 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     // A flat patch says nothing: the ground with no letter, rule or pattern on it.
     if (variance < double(n) * n * 15.0 * 15.0) return std::nullopt;
     // The capture's samples over the patch and the search's margin, through the geometry.
+    // The map is smooth over a patch: computed every few samples, bilinear between.
+    const int every = 4, anchors = (m - 1) / every + 2;
+    std::vector<CapturePoint> anchor(std::size_t(anchors) * std::size_t(anchors));
+    for (int j = 0; j < anchors; ++j)
+        for (int i = 0; i < anchors; ++i) {
+            CapturePoint c = geometry.toCapture({left + (i * every - r + 0.5) * h, top + (j * every - r + 0.5) * h});
+            anchor[std::size_t(j * anchors + i)] = {(c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor};
+        }
     std::vector<float> seen(std::size_t(m) * std::size_t(m));
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < m; ++i) {
-            CapturePoint c = geometry.toCapture({left + (i - r + 0.5) * h, top + (j - r + 0.5) * h});
-            seen[std::size_t(j * m + i)] = grey.sample((c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor);
+            int ai = i / every, aj = j / every;
+            double fx = double(i % every) / every, fy = double(j % every) / every;
+            auto corner = [&](int di, int dj) { return anchor[std::size_t((aj + dj) * anchors + ai + di)]; };
+            CapturePoint a = corner(0, 0), b = corner(1, 0), c = corner(0, 1), d = corner(1, 1);
+            double x = (a.x * (1 - fx) + b.x * fx) * (1 - fy) + (c.x * (1 - fx) + d.x * fx) * fy;
+            double y = (a.y * (1 - fx) + b.y * fx) * (1 - fy) + (c.y * (1 - fx) + d.y * fx) * fy;
+            seen[std::size_t(j * m + i)] = grey.sample(x, y);
         }
     const int shifts = 2 * r + 1;
     std::vector<double> score(std::size_t(shifts) * std::size_t(shifts), -2.0);
@@ -615,7 +628,7 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
             score[std::size_t(sy * shifts + sx)] = ncc;
             if (best < 0 || ncc > score[std::size_t(best)]) best = sy * shifts + sx;
         }
-    if (best < 0 || score[std::size_t(best)] < 0.5) return std::nullopt;
+    if (best < 0 || score[std::size_t(best)] < 0.6) return std::nullopt;
     int bx = best % shifts, by = best / shifts;
     if (bx == 0 || by == 0 || bx == shifts - 1 || by == shifts - 1) return std::nullopt;
     auto vertex = [](double before, double at, double after) {
@@ -665,7 +678,7 @@ std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& mat
                     b[std::size_t(2 * w.node[std::size_t(k)] + p)] += w.weight[std::size_t(k)] * weight[p][q] * shift[q];
     }
     // Second differences across, down and diagonally: an affine change costs nothing.
-    const double smoothness = 0.05, anchor = 1e-6;
+    const double smoothness = 1.0, anchor = 1e-6;
     auto penalise = [&](std::array<int, 3> nodes, std::array<double, 3> factors) {
         for (int p = 0; p < 2; ++p)
             for (int k = 0; k < 3; ++k)
@@ -695,6 +708,44 @@ std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& mat
     for (int k = 0; k < unknowns; ++k) at(k, k) += anchor;
     if (!solveLinear(a, b, unknowns)) return std::nullopt;
     return b;
+}
+
+// How far a match lies from what a displacement explains, along its firm directions.
+double misfitMm(const Match& match, const std::vector<double>& change) {
+    CaptureGeometry fitted{{1, 0, 0, 0, 1, 0, 0, 0, 1}, change, -1};
+    SlipPoint explained = displaced(fitted, match.at);
+    double rx = match.shift.x - (explained.x - match.at.x), ry = match.shift.y - (explained.y - match.at.y);
+    double weighted = match.wxx * rx * rx + 2 * match.wxy * rx * ry + match.wyy * ry * ry;
+    return std::sqrt(weighted / ((match.wxx + match.wyy) / 2));
+}
+
+struct DisplacementFit {
+    std::vector<double> change;
+    double residualMm; // root mean square of the kept matches' misfits
+};
+
+// The fit, refitted without the matches that lie far from it: a patch matched on the
+// wrong letter must not bend the map.
+std::optional<DisplacementFit> fitRobustly(std::vector<Match> matches) {
+    for (int round = 0;; ++round) {
+        auto change = fitDisplacement(matches);
+        if (!change) return std::nullopt;
+        std::vector<double> misfits;
+        double sum = 0;
+        for (const Match& match : matches) {
+            misfits.push_back(misfitMm(match, *change));
+            sum += misfits.back() * misfits.back();
+        }
+        double rms = std::sqrt(sum / double(matches.size()));
+        if (round == 3) return DisplacementFit{*change, rms};
+        double limit = std::max(3 * rms, 0.02);
+        std::vector<Match> kept;
+        for (std::size_t k = 0; k < matches.size(); ++k)
+            if (misfits[k] <= limit) kept.push_back(matches[k]);
+        if (kept.size() == matches.size()) return DisplacementFit{*change, rms};
+        if (kept.size() < 20) return std::nullopt;
+        matches = std::move(kept);
+    }
 }
 
 // The same map with the grid's large-scale part taken into the homography, so that the
@@ -883,19 +934,10 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
                 if (auto match = matchPatch(grey, factor, origin, geometry, slip, centre, level)) matches.push_back(*match);
             }
         if (matches.size() < 20) return coarse;
-        auto change = fitDisplacement(matches);
-        if (!change) return coarse;
-        for (std::size_t k = 0; k < change->size(); ++k) geometry.displacement[k] += (*change)[k];
-        // What the fitted change leaves unexplained, along each match's firm directions.
-        double misfit = 0, weight = 0;
-        CaptureGeometry fitted{{1, 0, 0, 0, 1, 0, 0, 0, 1}, *change, -1};
-        for (const Match& match : matches) {
-            SlipPoint explained = displaced(fitted, match.at);
-            double rx = match.shift.x - (explained.x - match.at.x), ry = match.shift.y - (explained.y - match.at.y);
-            misfit += match.wxx * rx * rx + 2 * match.wxy * rx * ry + match.wyy * ry * ry;
-            weight += (match.wxx + match.wyy) / 2;
-        }
-        geometry.residualMm = std::sqrt(misfit / std::max(weight, 1e-12));
+        auto fit = fitRobustly(matches);
+        if (!fit) return coarse;
+        for (std::size_t k = 0; k < fit->change.size(); ++k) geometry.displacement[k] += fit->change[k];
+        geometry.residualMm = fit->residualMm;
     }
     return absorbIntoHomography(geometry);
 }

@@ -132,3 +132,53 @@ PictureRead readPictureToCheck(const std::string& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     return picture;
 }
+
+std::string tooLargeLine(long long width, long long height, long long largestPixels) {
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the largest taken is " + std::to_string(largestPixels / 1000000) + " megapixels";
+}
+
+ColourPictureRead readColourPicture(const std::string& path, long long largestPixels) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::string(std::strerror(errno));
+    // Everything with a destructor stands before setjmp: libpng's errors jump back here.
+    ReadErrors errors;
+    RgbImage image;
+    std::vector<png_bytep> rows;
+    std::string problem;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return std::string("out of memory");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return "the PNG is damaged or cut short (" + std::string(errors.message) + ")";
+    }
+    // A text or profile chunk needs no more than this; a forged length asks for gigabytes.
+    png_set_chunk_malloc_max(png, 8 << 20);
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (static_cast<long long>(width) * height > largestPixels) {
+        problem = tooLargeLine(width, height, largestPixels);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return problem;
+    }
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != std::size_t(width) * 3) png_error(png, "unexpected row size");
+    image.width = int(width), image.height = int(height);
+    image.rgb.resize(std::size_t(width) * height * 3);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &image.rgb[std::size_t(y) * width * 3];
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return image;
+}

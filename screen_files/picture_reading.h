@@ -4,6 +4,8 @@
 // of a window or page showing the screen at a whole scale (2x, 3x, ...), cut to just the
 // picture's rectangle. Whatever the file's form, each screen pixel comes out as the one
 // colour it shows.
+#include "paper/rgb_image.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -24,3 +26,11 @@ struct PictureToCheck {
 // The picture, or why it cannot be read, in a few words.
 using PictureRead = std::variant<PictureToCheck, std::string>;
 PictureRead readPictureToCheck(const std::string& path);
+
+// Any PNG as 8-bit RGB (transparency dropped), of at most `largestPixels` pixels: the
+// header is checked before the pixels are allocated, and libpng's own allocations for
+// chunks are capped.
+using ColourPictureRead = std::variant<RgbImage, std::string>;
+ColourPictureRead readColourPicture(const std::string& path, long long largestPixels);
+// The line for a picture over the limit, naming the limit.
+std::string tooLargeLine(long long width, long long height, long long largestPixels);
