@@ -203,11 +203,11 @@ struct PrintedSheet {
     std::vector<std::uint16_t> linear; // RGB, 0 - 65535
 };
 
-// The halftone's threshold at printer dot (u, v) for ink `ink`: a clustered dot (a round
-// dot grown from each cell's centre), or, with no screen, a dispersed random threshold.
+// A clustered-dot screen's threshold at printer dot (u, v) for ink `ink`: a round dot
+// grown from each cell's centre, each ink's screen at its own angle.
 class Screen {
   public:
-    explicit Screen(const PrintEffects& print) : print_(print) {
+    explicit Screen(const PrintEffects& print) {
         for (int ink = 0; ink < 4; ++ink) {
             const double angle = radians(print.screenAngleDegrees + std::array{15.0, 75.0, 0.0, 45.0}[ink]);
             const double cellsPerDot = print.screenLinesPerInch / kPrinterDotsPerInch;
@@ -216,11 +216,6 @@ class Screen {
         }
     }
     double threshold(int ink, int u, int v) const {
-        if (print_.screenLinesPerInch <= 0) {
-            std::uint64_t h = (std::uint64_t(u) * 0x9e3779b97f4a7c15ull) ^ (std::uint64_t(v) * 0xc2b2ae3d27d4eb4full) ^ std::uint64_t(ink);
-            h = (h ^ (h >> 29)) * 0xbf58476d1ce4e5b9ull;
-            return double((h >> 40) & 0xffff) / 65536.0;
-        }
         const double x = u + 0.5, y = v + 0.5;
         const double s = x * cosine_[ink] + y * sine_[ink], t = -x * sine_[ink] + y * cosine_[ink];
         return (2 - cosineOfTurns(s) - cosineOfTurns(t)) / 4;
@@ -232,7 +227,6 @@ class Screen {
     double cosineOfTurns(double turns) const {
         return table_[std::size_t((turns - std::floor(turns)) * kSteps) % kSteps];
     }
-    const PrintEffects& print_;
     std::array<double, 4> cosine_{}, sine_{};
     std::array<double, kSteps> table_ = [] {
         std::array<double, kSteps> table{};
@@ -240,6 +234,29 @@ class Screen {
         return table;
     }();
 };
+
+// An inkjet's dispersed dots: Floyd and Steinberg's error diffusion, each row the other
+// way. `plane` holds coverage 0 - 255 and comes back as dots, 0 or 255.
+void diffuseErrors(std::vector<std::uint8_t>& plane, int width, int height) {
+    std::vector<float> current(std::size_t(width) + 2), below(std::size_t(width) + 2);
+    for (int v = 0; v < height; ++v) {
+        const int step = v % 2 == 0 ? 1 : -1;
+        std::fill(below.begin(), below.end(), 0.0f);
+        for (int i = 0; i < width; ++i) {
+            const int u = step > 0 ? i : width - 1 - i;
+            std::uint8_t& dot = plane[std::size_t(v) * width + u];
+            const float wanted = dot / 255.0f + current[std::size_t(u) + 1];
+            const bool ink = wanted >= 0.5f;
+            dot = ink ? 255 : 0;
+            const float error = wanted - (ink ? 1.0f : 0.0f);
+            current[std::size_t(u + 1 + step)] += error * 7 / 16;
+            below[std::size_t(u + 1 - step)] += error * 3 / 16;
+            below[std::size_t(u) + 1] += error * 5 / 16;
+            below[std::size_t(u + 1 + step)] += error * 1 / 16;
+        }
+        std::swap(current, below);
+    }
+}
 
 PrintedSheet printSheet(const PageRaster& page, const Box& sheet, const PrintEffects& print, int reduction,
                         std::uint64_t seed) {
@@ -249,9 +266,10 @@ PrintedSheet printSheet(const PageRaster& page, const Box& sheet, const PrintEff
     const double pageDotsPerPrinterDot = page.dotsPerInch / kPrinterDotsPerInch;
     const double sheetLeftDots = sheet.left * dotsPerMm, sheetTopDots = sheet.top * dotsPerMm;
 
-    // Each ink's dots, 0 or 255 (a shade with no screen... also 0 or 255: dispersed dots).
+    // Each ink's dots, 0 or 255: a clustered-dot screen's, or dispersed by error diffusion.
     std::array<std::vector<std::uint8_t>, 4> inks;
     for (auto& plane : inks) plane.assign(std::size_t(dotsWide) * dotsHigh, 0);
+    const bool screened = print.screenLinesPerInch > 0;
     const Screen screen(print);
     std::uint32_t lastColour = 0xffffffff;
     std::array<double, 4> coverage{};
@@ -262,11 +280,17 @@ PrintedSheet printSheet(const PageRaster& page, const Box& sheet, const PrintEff
             const std::uint8_t* rgb = &image.rgb[(std::size_t(pageY) * image.width + pageX) * 3];
             const std::uint32_t colour = rgb[0] << 16 | rgb[1] << 8 | rgb[2];
             if (colour != lastColour) coverage = inkCoverage(rgb, print.toneGamma), lastColour = colour;
-            for (int ink = 0; ink < 4; ++ink)
-                if (coverage[ink] > 0 && coverage[ink] > screen.threshold(ink, u, v))
-                    inks[ink][std::size_t(v) * dotsWide + u] = 255;
+            for (int ink = 0; ink < 4; ++ink) {
+                std::uint8_t& dot = inks[ink][std::size_t(v) * dotsWide + u];
+                if (screened)
+                    dot = coverage[ink] > 0 && coverage[ink] > screen.threshold(ink, u, v) ? 255 : 0;
+                else
+                    dot = std::uint8_t(std::lround(coverage[ink] * 255));
+            }
         }
     }
+    if (!screened)
+        for (auto& plane : inks) diffuseErrors(plane, dotsWide, dotsHigh);
     // Dot gain: the ink spreads into the paper, and each dot's edge grows.
     std::array<bool, 4> used{};
     for (int ink = 0; ink < 4; ++ink) {

@@ -22,7 +22,7 @@ using LinearColour = std::array<double, 3>;
 inline constexpr double kPrinterDotsPerInch = 600;
 struct PrintEffects {
     double toneGamma = 1;       // 0.8 - 1.25: each ink's coverage raised to this before screening
-    double screenLinesPerInch = 0; // 100 - 150: clustered-dot screen (0: continuous tone)
+    double screenLinesPerInch = 0; // 100 - 150: clustered-dot screen (a laser's); 0: error diffusion (an inkjet's), 30 % of prints
     double screenAngleDegrees = 0; // 0 - 90: the black screen's; the others at +15, +45, +75
     double dotBlurDots = 0;     // 0.4 - 1.0: ink spreading, a Gaussian in printer dots
     double dotSpread = 0;       // 0 - 0.25: dot gain, coverage at a dot's edge grown by this share
