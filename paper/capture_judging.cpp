@@ -50,6 +50,25 @@ const std::array<double, 256>& linearLevels() {
     return levels;
 }
 
+// The tone curve the capture is taken to have, both ways: sRGB's, which most cameras and
+// scanners approximate.
+double encodedLevel(double linear) {
+    linear = std::clamp(linear, 0.0, 1.0);
+    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+double decodeLevel(double encoded) {
+    // Interpolated in a table: it is asked for a few million times.
+    constexpr int kSteps = 4096;
+    static const std::array<double, kSteps + 1> table = [] {
+        std::array<double, kSteps + 1> t{};
+        for (int i = 0; i <= kSteps; ++i) t[i] = linearFromSrgb(double(i) / kSteps);
+        return t;
+    }();
+    double x = std::clamp(encoded, 0.0, 1.0) * kSteps;
+    int i = std::min(int(x), kSteps - 1);
+    return table[i] + (x - i) * (table[i + 1] - table[i]);
+}
+
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 // The weight of the pixel k places away in one pixel's mean of samples, for a Gaussian
@@ -470,6 +489,9 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         return j;
     }
 
+    std::array<Colour, kClassCount> encodedMean{};
+    for (int k = 0; k < kClassCount; ++k)
+        for (int c = 0; c < kChannels; ++c) encodedMean[k][c] = encodedLevel(model.mean[k][c]);
     // Each pixel against what any registration within the tolerance would show.
     std::array<std::array<double, kSpan>, 3> shifted;
     for (int n = 0; n < 3; ++n) shifted[n] = blurWeights(sigma, (n - 1) * kRegistrationTolerance, s);
@@ -482,6 +504,20 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                 for (int c = 0; c < kChannels; ++c) {
                     lowest[i][c] = std::min(lowest[i][c], p[c]);
                     highest[i][c] = std::max(highest[i][c], p[c]);
+                }
+            }
+            // Where the blur mixed the colours after the tone curve rather than before (a
+            // printer's dithering, a camera's processing), an edge's pixels are lighter or
+            // darker than light mixing says: either is allowed.
+            for (int i : mixed) {
+                Colour encoded{};
+                for (int k = 0; k < kClassCount; ++k)
+                    if (moved[i][k] != 0)
+                        for (int c = 0; c < kChannels; ++c) encoded[c] += moved[i][k] * encodedMean[k][c];
+                for (int c = 0; c < kChannels; ++c) {
+                    double p = decodeLevel(encoded[c]) * model.light[i][c];
+                    lowest[i][c] = std::min(lowest[i][c], p);
+                    highest[i][c] = std::max(highest[i][c], p);
                 }
             }
         }
@@ -513,26 +549,39 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             double strongest = *std::max_element(contrast[i].begin(), contrast[i].end());
             contrast[i].fill(strongest);
         }
-    auto tail = [](std::vector<double> v) {
-        if (v.empty()) return 0.0;
-        auto at = v.begin() + std::ptrdiff_t(v.size() * 999 / 1000);
-        std::nth_element(v.begin(), at, v.end());
-        return *at / (kDifferingScore / 2);
+    // The worst a genuine capture shows, measured where an alteration cannot sway it: the
+    // cheque cut into tiles, in each the 999th pixel in 1000, and of those the median tile.
+    // What compression and the tone curve do, they do all over; an alteration or a speck
+    // of dust lies in a tile or two.
+    constexpr int kTileColumns = 8, kTileRows = 3, kTiles = kTileColumns * kTileRows;
+    constexpr std::size_t kFewestInATile = 20;
+    auto tileOf = [&](std::size_t i) {
+        int x = int(i % kWidth), y = int(i / kWidth);
+        return y * kTileRows / kHeight * kTileColumns + x * kTileColumns / kWidth;
+    };
+    auto typicalWorst = [](std::array<std::vector<double>, kTiles>& tiles) {
+        std::vector<double> worst;
+        for (auto& v : tiles) {
+            if (v.size() < kFewestInATile) continue;
+            auto at = v.begin() + std::ptrdiff_t(v.size() * 999 / 1000);
+            std::nth_element(v.begin(), at, v.end());
+            worst.push_back(*at);
+        }
+        return median(worst) / (kDifferingScore / 2);
     };
     // Each class by itself: the pattern's lone red dots ring where the letters' strokes do not.
     std::array<Colour, kClassCount> edgeNoise{}, levelNoise{};
     for (int c = 0; c < kChannels; ++c) {
-        std::array<std::vector<double>, kClassCount> edges, levels;
+        std::array<std::array<std::vector<double>, kTiles>, kClassCount> edges, levels;
         for (std::size_t i = 0; i < kPixels; ++i) {
-            if (!fit.used[i]) continue;
             double excess = std::max({0.0, lowest[i][c] - observed[i][c], observed[i][c] - highest[i][c]});
             int k = map.classOf[i];
-            if (contrast[i][c] > 4 * classNoise[i][c]) edges[k].push_back(excess / contrast[i][c]);
-            else if (highest[i][c] > 0.01) levels[k].push_back(excess / highest[i][c]);
+            if (contrast[i][c] > 4 * classNoise[i][c]) edges[k][tileOf(i)].push_back(excess / contrast[i][c]);
+            else if (highest[i][c] > 0.01) levels[k][tileOf(i)].push_back(excess / highest[i][c]);
         }
         for (int k = 0; k < kClassCount; ++k) {
-            edgeNoise[k][c] = tail(std::move(edges[k]));
-            levelNoise[k][c] = tail(std::move(levels[k]));
+            edgeNoise[k][c] = typicalWorst(edges[k]);
+            levelNoise[k][c] = typicalWorst(levels[k]);
         }
     }
     std::vector<double> score(kPixels);

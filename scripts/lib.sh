@@ -6,8 +6,8 @@
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
 # Screenshots, the snapshot tool and its icons; its printed cheques: the PDF (cairo), the
-# QR code (libqrencode), the signatures (libsodium); checking captures of them: their QR
-# codes (zxing) and JPEG files (libjpeg-turbo).
+# QR code (libqrencode) and the signatures (libsodium); checking captures of them: QR codes
+# (zxing) and JPEG files (libjpeg-turbo).
 TOOL_PACKAGES=(libpng-dev libgif-dev libcairo2-dev libqrencode-dev libsodium-dev libzxing-dev libjpeg62-turbo-dev)
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in

@@ -6,6 +6,7 @@
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
+#include "tools/capture_check.h"
 #include "tools/cheque_check.h"
 #include "tools/print_command.h"
 #include "tools/screen_run.h"
@@ -266,6 +267,20 @@ int verify(const Options& o) {
         std::printf("%s: %s\n", o.verify.c_str(), line.c_str());
         return finishStandardOutput(kProgram) == 0 ? status : kCannotCheck;
     };
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+    // A scan or photo of a printed cheque, rather than the screen itself.
+    std::optional<ChequeReference> given;
+    if (o.referenceGiven) given = o.request.cheque;
+    if (auto capture = checkCaptureFile(o.verify, given, !o.diff.empty())) {
+        if (capture->difference) {
+            if (std::string wrong = writeDifferencePicture(o.diff, *capture->difference); !wrong.empty()) {
+                std::cerr << kProgram << ": cannot write " << o.diff << ": " << wrong << "\n";
+                return kCannotCheck;
+            }
+        }
+        return say(capture->line, capture->status);
+    }
+#endif
     PictureRead read = readPictureToCheck(o.verify);
     if (auto* wrong = std::get_if<std::string>(&read)) return say("cannot check: " + *wrong, kCannotCheck);
     const PictureToCheck& picture = std::get<PictureToCheck>(read);

@@ -27,6 +27,12 @@ code_in() {
     zbarimg --quiet --raw -Sdisable -Sqrcode.enable "$1" 2>/dev/null
 }
 
+run --help
+[ $STATUS -eq 0 ] || fail "--help: status $STATUS"
+for option in --print --picture --link --sign --dpi --paper --new-key; do
+    grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
+done
+
 REF=2026-12-24T12:34:56.78/3
 BASE=https://example.org/cheque12/
 
@@ -117,6 +123,11 @@ run --new-key bank.key
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write bank.key: it is there already" ] ||
     fail "--new-key over a key: status $STATUS"
 cmp -s bank.key.pub before.pub || fail "--new-key replaced the public key"
+touch lone.key.pub
+run --new-key lone.key
+[ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write lone.key.pub: it is there already" ] &&
+    [ ! -e lone.key ] || fail "--new-key beside a public key: status $STATUS, or a key was left"
+
 run --print --ref $REF --link $BASE --sign bank.key signed.png
 [ $STATUS -eq 0 ] || fail "--sign: status $STATUS"
 signed=$(code_in signed.png)

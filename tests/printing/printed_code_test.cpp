@@ -101,6 +101,31 @@ TEST(PrintedCode, BadCodesSayWhatIsWrong) {
     }
 }
 
+TEST(PrintedCode, AChangedCharacterIsRefusedOrReadsAsTheTextItIs) {
+    // Whatever a smudge or a forger makes of a code, what reads back is exactly what is
+    // there: no part is dropped or taken as something it does not say.
+    std::vector<std::uint8_t> signature(kSignatureBytes, 0xa5);
+    const std::string good =
+        printedCodeText({2026, 12, 24, 4529678, 3}, "https://example.org/", "Ab-_0123", signature);
+    const std::string replacements = "09Aa-_~#/.:T ";
+    long readBack = 0;
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (char c : replacements) {
+            std::string text = good;
+            text[at] = c;
+            auto parsed = parsePrintedCode(text);
+            if (auto* wrong = std::get_if<std::string>(&parsed)) {
+                EXPECT_FALSE(wrong->empty());
+                continue;
+            }
+            const PrintedCode& code = std::get<PrintedCode>(parsed);
+            ++readBack;
+            ASSERT_EQ(printedCodeText(code.reference, code.linkBase, code.keyId, code.signature), text);
+        }
+    }
+    EXPECT_GT(readBack, 0);
+}
+
 TEST(PrintedCode, LinkBaseMustStayOneAddressBeforeTheReference) {
     EXPECT_EQ(checkLinkBase("https://example.org/cheque12/"), "");
     EXPECT_EQ(checkLinkBase(""), "the address is empty");
