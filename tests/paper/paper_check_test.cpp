@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace channel {
 namespace {
@@ -48,6 +49,11 @@ std::filesystem::path scratchFolder() {
     std::filesystem::create_directories(folder);
     return folder;
 }
+// The captures written go when the tests end.
+struct RemoveScratchFolder : testing::Environment {
+    void TearDown() override { std::filesystem::remove_all(scratchFolder()); }
+};
+const testing::Environment* const kRemoveScratchFolder = testing::AddGlobalTestEnvironment(new RemoveScratchFolder);
 
 // The capture as its file, read back as the checker reads files.
 struct WrittenCapture {
