@@ -367,7 +367,10 @@ var cheque12Paper = (function () {
       untrusted: `The signature is by ${signature.keyId}, a key this site does not trust.`,
       unsigned: 'The printed code is not signed, and this site trusts only signed cheques.',
     }[signature.verdict];
-    return about ? `${words} ${about}` : words;
+    // The page has no QR reader: the cheque is the one the address names.
+    const against = 'The printed QR code is not read here: the photo was checked against the cheque this ' +
+                    'page shows, which its address names.';
+    return [words, about, status === 2 ? '' : against].filter(Boolean).join(' ');
   }
 
   // The checker's verdict with the signature's: a signature that fails is "altered", and
