@@ -252,7 +252,7 @@ var cheque12Paper = (function () {
   // ---- Checking a photo ------------------------------------------------------------
 
   let checking = false;
-  let lastVerdict = null; // for the tests: { status, line, signature, milliseconds }
+  let lastVerdict = null; // for the tests: { status, line, words, signature, milliseconds, ... }
 
   // The photo's size without decoding its pixels: the browser reads it from the file's
   // header while loading it into an image.
@@ -425,10 +425,16 @@ var cheque12Paper = (function () {
       const [result, signature] = await Promise.all([
         ask({ kind: 'check', bitmap, reference }, [bitmap]), checkSignature(reference)]);
       const { status, line } = overall(result.status, result.line, signature);
-      lastVerdict = { status, line, signature: signature.verdict, checkerMilliseconds: result.milliseconds,
+      const words = plainWords(status, line, signature);
+      lastVerdict = { status, line, words, signature: signature.verdict, checkerMilliseconds: result.milliseconds,
                       milliseconds: performance.now() - started, width: result.width, height: result.height };
-      note('');
-      showVerdict(status, line, plainWords(status, line, signature), status === 2 ? null : result.difference);
+      if (status === 2) { // said, and the cheque stays on the screen
+        note(words, true);
+        announce(words);
+      } else {
+        note('');
+        showVerdict(status, line, words, result.difference);
+      }
     } catch (error) {
       note(error.message, true);
     } finally {
