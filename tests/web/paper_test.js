@@ -252,6 +252,21 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }],
 
+    ['Check a photo: a photo over 24 megapixels is scaled down to them first, not refused', async () => {
+      const photo = capture('page.png', 'photo', 1, 'photo30.jpg', ['--frame', '6000x5000']);
+      const native = nativeVerdict(snapshotTool, photo);
+      assert.equal(native.status, 0, native.line);
+      const { page, errors } = await openAt(url, REFERENCE);
+      const answer = await checkPhoto(page, photo);
+      assert.ok(answer.verdict, answer.sentence);
+      const { status, line, width, height } = answer.verdict;
+      assert.ok(width * height <= 24e6 && width * height > 23.9e6 && Math.abs(width / height - 6 / 5) < 0.01,
+                `checked at ${width} x ${height}`);
+      assert.equal(status, native.status, line);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }],
+
     ['Check a photo: what cannot be checked is one sentence, and nothing else changes', async () => {
       fs.writeFileSync(file('notes.jpg'), 'These are not the pixels of a photo.\n');
       run('convert-im6.q16', ['-size', '1600x1200', 'plasma:tan-grey', '-quality', '85', file('desk.jpg')]);
