@@ -4,7 +4,8 @@
 // tests' simulated channel from the snapshot tool's --print, genuine and altered, get the
 // native tool's verdict, in plain words, with the difference picture, on every emulated
 // screen; pictures it cannot take are one sentence and change nothing. Signatures: the
-// address's signature checked against the site's keys.txt.
+// address's signature checked against the site's keys.txt. With CHEQUE12_WEB_PAPER_PICTURES
+// set to a folder, saves README's two pictures of a phone there.
 //   node paper_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL SIMULATED_CAPTURE_TOOL
 'use strict';
 const assert = require('node:assert/strict');
@@ -297,8 +298,16 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }],
 
     ...h.SCREENS.map(screen => [`on the screen "${screen[0]}", a photo through the file chooser gets its verdict inside the viewport`, async () => {
-      const { page, errors } = await openAt(url, REFERENCE, screen);
+      const { page, session, errors } = await openAt(url, REFERENCE, screen);
+      // README's two pictures of a phone, when asked for: the cheque, and a photo's verdict.
+      const pictures = screen[0] === 'phone, portrait' && process.env.CHEQUE12_WEB_PAPER_PICTURES;
+      const savePicture = async name => {
+        const { data } = await session.send('Page.captureScreenshot', { format: 'png' }); // as emulated
+        fs.writeFileSync(path.join(pictures, name), Buffer.from(data, 'base64'));
+      };
+      if (pictures) await savePicture('web-phone-cheque.png');
       const answer = await checkPhoto(page, CAPTURES[3][1], { chooser: true });
+      if (pictures) await savePicture('web-phone-altered.png');
       assert.equal(answer.verdict && answer.verdict.status, 1, JSON.stringify(answer));
       const shown = await panel(page);
       assert.equal(shown.shown, true);
