@@ -339,7 +339,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
       // The site with keys.txt beside the page: links to the build's files.
       const site = file('site');
       fs.mkdirSync(site);
-      const webDir = process.argv[2];
+      const webDir = h.siteOf(process.argv[2]);
       for (const name of fs.readdirSync(webDir))
         if (fs.statSync(path.join(webDir, name)).isFile()) fs.symlinkSync(path.resolve(webDir, name), path.join(site, name));
       fs.writeFileSync(path.join(site, 'keys.txt'), '# the bank\'s key\n' + publicKey);
