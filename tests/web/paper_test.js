@@ -150,7 +150,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
     return { shown: !panel.hidden, words: document.getElementById('photo-verdict').textContent,
              line: document.getElementById('photo-line').textContent,
              announced: document.getElementById('announcer').textContent,
-             picture: picture.hidden ? null : { width: picture.width, height: picture.height, box: box(picture) },
+             picture: picture.hidden ? null : { width: picture.naturalWidth, height: picture.naturalHeight, box: box(picture) },
              verdictBox: box(document.getElementById('photo-verdict')),
              backBox: box(document.getElementById('photo-back')),
              viewport: { width: innerWidth, height: innerHeight } };
@@ -236,8 +236,13 @@ h.main(async ({ browser, url, snapshotTool }) => {
           assert.ok(shown.picture, `${name}: the difference picture`);
           const s = shown.picture.height / 213;
           assert.deepEqual([Number.isInteger(s), shown.picture.width], [true, (2 * 584 + 4) * s], `${name}: ${JSON.stringify(shown.picture)}`);
-          const framed = await page.$eval('#photo-difference', canvas => {
-            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          const framed = await page.$eval('#photo-difference', image => {
+            const canvas = document.createElement('canvas');
+            canvas.width = image.naturalWidth;
+            canvas.height = image.naturalHeight;
+            const context = canvas.getContext('2d');
+            context.drawImage(image, 0, 0);
+            const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
             let count = 0;
             for (let i = 0; i < data.length; i += 4) count += data[i] === 255 && data[i + 1] === 0 && data[i + 2] === 255;
             return count;

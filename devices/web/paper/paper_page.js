@@ -8,8 +8,8 @@ var cheque12Paper = (function () {
   'use strict';
 
   const kChequeArea = { left: 28, top: 186, width: 584, height: 213 };
-  const kChequeWidthMm = 175.2, kChequeTopOnPageMm = 30;
-  const kPictureNames = { 0: 'picture', 1: 'mark', 2: 'code', 3: 'text' };
+  const kMmPerPixel = 0.30, kChequeWidthMm = 584 * kMmPerPixel, kChequeTopOnPageMm = 30;
+  const kPicturePart = 0; // the rectangles' parts: 0 picture, 1 mark, 2 code, 3 text
   // Photos over this many pixels are scaled down to it before the check; over the largest,
   // as natively, they are refused.
   const kScaledToPixels = 24e6, kLargestPixels = 100e6;
@@ -202,7 +202,7 @@ var cheque12Paper = (function () {
     for (let r = 0; r < count; ++r) {
       const [l, t, rr, b, colour, part] = figures.subarray(3 + 6 * r, 9 + 6 * r);
       left = Math.min(left, l), top = Math.min(top, t), right = Math.max(right, rr), bottom = Math.max(bottom, b);
-      if (kPictureNames[part] === 'picture') continue;
+      if (part === kPicturePart) continue; // drawn as one image
       const fill = '#' + colour.toString(16).padStart(6, '0');
       paths.set(fill, (paths.get(fill) || '') + `M${l} ${t}H${rr}V${b}H${l}Z`);
     }
@@ -213,7 +213,7 @@ var cheque12Paper = (function () {
     canvas.width = kChequeArea.width;
     canvas.height = kChequeArea.height;
     canvas.getContext('2d').putImageData(cheque.rgba, 0, 0);
-    svg.appendChild(svgElement('image', { x: 0, y: 0, width: kChequeWidthMm, height: kChequeArea.height * 0.3,
+    svg.appendChild(svgElement('image', { x: 0, y: 0, width: kChequeWidthMm, height: kChequeArea.height * kMmPerPixel,
                                           preserveAspectRatio: 'none', href: canvas.toDataURL('image/png'),
                                           style: 'image-rendering: pixelated' }));
     paths.forEach((d, fill) => svg.appendChild(svgElement('path', { d, fill })));
@@ -385,24 +385,28 @@ var cheque12Paper = (function () {
     return { status, line };
   }
 
-  function showDifference(difference) {
-    const canvas = element('photo-difference');
+  // The difference picture as an image of its own (the page's one canvas is the program's).
+  async function showDifference(difference) {
+    const image = element('photo-difference');
     if (!difference) {
-      canvas.hidden = true;
+      image.hidden = true;
       return;
     }
+    const canvas = document.createElement('canvas');
     canvas.width = difference.width;
     canvas.height = difference.height;
     canvas.getContext('2d').putImageData(new ImageData(difference.pixels, difference.width, difference.height), 0, 0);
-    canvas.hidden = false;
+    image.src = canvas.toDataURL('image/png');
+    await image.decode();
+    image.hidden = false;
   }
 
-  function showVerdict(status, line, words, difference) {
+  async function showVerdict(status, line, words, difference) {
     const panel = element('photo-check');
     panel.dataset.status = String(status);
     element('photo-verdict').textContent = words;
     element('photo-line').textContent = line;
-    showDifference(difference);
+    await showDifference(difference);
     panel.hidden = false;
     element('photo-back').focus({ preventScroll: true });
     announce(words);
@@ -426,15 +430,15 @@ var cheque12Paper = (function () {
         ask({ kind: 'check', bitmap, reference }, [bitmap]), checkSignature(reference)]);
       const { status, line } = overall(result.status, result.line, signature);
       const words = plainWords(status, line, signature);
-      lastVerdict = { status, line, words, signature: signature.verdict, checkerMilliseconds: result.milliseconds,
-                      milliseconds: performance.now() - started, width: result.width, height: result.height };
       if (status === 2) { // said, and the cheque stays on the screen
         note(words, true);
         announce(words);
       } else {
         note('');
-        showVerdict(status, line, words, result.difference);
+        await showVerdict(status, line, words, result.difference);
       }
+      lastVerdict = { status, line, words, signature: signature.verdict, checkerMilliseconds: result.milliseconds,
+                      milliseconds: performance.now() - started, width: result.width, height: result.height };
     } catch (error) {
       note(error.message, true);
     } finally {
