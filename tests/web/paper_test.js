@@ -156,6 +156,16 @@ h.main(async ({ browser, url, snapshotTool }) => {
              viewport: { width: innerWidth, height: innerHeight } };
   });
 
+  // A site of links to the build's files, less those `left` matches, with `added` files.
+  function siteLike(name, added, left = /^$/) {
+    const site = file(name), built = h.siteOf(process.argv[2]);
+    fs.mkdirSync(site);
+    for (const entry of fs.readdirSync(built))
+      if (!left.test(entry)) fs.symlinkSync(path.join(built, entry), path.join(site, entry));
+    for (const [entry, text] of Object.entries(added)) fs.writeFileSync(path.join(site, entry), text);
+    return site;
+  }
+
   const inside = (box, viewport) => box.left >= 0 && box.top >= 0 && box.right <= viewport.width + 0.5 &&
                                     box.bottom <= viewport.height + 0.5 && box.width > 0 && box.height > 0;
 
@@ -302,6 +312,27 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }],
 
+    ['a site without the paper wasm: Print and Check a photo each say so in one sentence, and the cheque stays', async () => {
+      const server = await h.serve(siteLike('incomplete', {}, /^cheque12-check-.*\.wasm$/));
+      try {
+        const { page, errors } = await openAt(`http://127.0.0.1:${server.address().port}/`, REFERENCE);
+        const before = await h.canvasPixels(page);
+        const answer = await checkPhoto(page, CAPTURES[0][1]);
+        assert.equal(answer.sentence, 'The paper part of cheque12 could not be loaded from the site. Reload the page to try again.');
+        await page.evaluate(() => { window.printed = 0; window.print = () => ++window.printed; });
+        await page.$eval('#paper-note', note => { note.textContent = ''; });
+        await page.click('#print');
+        assert.ok(await h.waitFor(() => page.$eval('#paper-note', n => /could not be loaded/.test(n.textContent)), 30));
+        assert.equal(await page.evaluate(() => window.printed), 0, 'no print dialog for a page with nothing to print');
+        assert.equal((await panel(page)).shown, false);
+        assert.equal(h.differences(await h.canvasPixels(page), before).count, 0, 'the cheque stays on the screen');
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        server.close();
+      }
+    }],
+
     ...h.SCREENS.map(screen => [`on the screen "${screen[0]}", a photo through the file chooser gets its verdict inside the viewport`, async () => {
       const { page, session, errors } = await openAt(url, REFERENCE, screen);
       // README's two pictures of a phone, when asked for: the cheque, and a photo's verdict.
@@ -341,13 +372,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
       signature[10] ^= 1;
       const tampered = `${REFERENCE}~${keyId}~${signature.toString('base64url')}`;
 
-      // The site with keys.txt beside the page: links to the build's files.
-      const site = file('site');
-      fs.mkdirSync(site);
-      const webDir = h.siteOf(process.argv[2]);
-      for (const name of fs.readdirSync(webDir))
-        if (fs.statSync(path.join(webDir, name)).isFile()) fs.symlinkSync(path.resolve(webDir, name), path.join(site, name));
-      fs.writeFileSync(path.join(site, 'keys.txt'), '# the bank\'s key\n' + publicKey);
+      const site = siteLike('keys', { 'keys.txt': '# the bank\'s key\n' + publicKey });
       const server = await h.serve(site);
       const keysUrl = `http://127.0.0.1:${server.address().port}/`;
       const genuine = nativeVerdict(snapshotTool, CAPTURES[0][1]).line;
