@@ -45,9 +45,13 @@ VerifyResult cannotCheck(const std::string& path, const std::string& reason) {
 VerifyResult checkNotAScreenshot(const std::string& path, [[maybe_unused]] const VerifyOptions& options,
                                  [[maybe_unused]] const NotAScreen& why) {
 #ifdef CHEQUE12_WITH_CAPTURE_CHECK
+    // A file that is neither kind of picture: the screenshot reader's reason stands.
     auto read = paper::readCaptureFile(path);
-    if (auto* wrong = std::get_if<std::string>(&read)) return cannotCheck(path, *wrong);
+    if (std::holds_alternative<std::string>(read)) return cannotCheck(path, why.reason);
     CaptureVerdict verdict = checkCapture(std::get<RgbImage>(read), options.reference, !options.diff.empty());
+    // A PNG with no printed cheque in it was most likely meant as a screenshot: why it is
+    // none says more.
+    if (verdict.line == "cannot check: no cheque found" && why.reason != "not a PNG file") return cannotCheck(path, why.reason);
     if (verdict.difference) {
         if (std::string wrong = writeDifferencePicture(options.diff, *verdict.difference); !wrong.empty())
             return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
