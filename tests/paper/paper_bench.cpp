@@ -2,7 +2,7 @@
 // often genuine cheques are judged genuine, each alteration found and its region named, and
 // what a verdict costs for a 12-megapixel photo on one core. scripts/bench-paper runs it.
 //   paper_bench [--genuine N] [--altered N] [--jobs N] [--timed N] [--snapshot TOOL]
-//   paper_bench --check-one FILE   (one verdict, then this process's peak memory)
+//   paper_bench --check-one FILE   (one verdict, in a process of its own for its peak memory)
 #include "paper/capture_geometry.h"
 #include "tests/paper/printed_captures.h"
 #include "tools/cheque_check.h"
@@ -24,7 +24,6 @@
 #include <sched.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -98,15 +97,17 @@ double threadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-long peakKilobytes() { // VmHWM of this process
-    std::ifstream status("/proc/self/status");
+// The high-water mark of a process's resident memory (kB), -1 once it has gone.
+long peakKilobytesOf(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
     return -1;
 }
 
-// Runs a program, waits, and gives its peak resident memory (kB) and status.
-std::pair<long, int> spawnAndMeasure(std::vector<std::string> args) {
+// Runs a program and gives its peak resident memory (kB), watched while it runs: the
+// rusage of a child spawned from this large process would count this one's pages too.
+long peakOfRun(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -114,12 +115,16 @@ std::pair<long, int> spawnAndMeasure(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return {-1, -1};
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    long peak = -1;
     int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        peak = std::max(peak, peakKilobytesOf(child));
+        usleep(2000);
+    }
+    return peak;
 }
 
 std::string reasonOf(const std::string& line) {
@@ -162,7 +167,7 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         if (arg == "--check-one") {
             const CaptureVerdict verdict = checkFile(value);
-            std::printf("%s\npeak %ld kB\n", verdict.line.c_str(), peakKilobytes());
+            std::printf("%s\n", verdict.line.c_str());
             return verdict.status;
         }
         if (arg == "--genuine") genuineCount = std::atoi(value);
@@ -220,8 +225,8 @@ int main(int argc, char** argv) {
     // Peak memory: each verdict in a process of its own.
     long peakLibrary = 0, peakTool = 0;
     for (std::size_t i = 0; i < std::min<std::size_t>(timedFiles.size(), 5); ++i) {
-        peakLibrary = std::max(peakLibrary, spawnAndMeasure({argv[0], "--check-one", timedFiles[i]}).first);
-        if (!snapshot.empty()) peakTool = std::max(peakTool, spawnAndMeasure({snapshot, "--verify", timedFiles[i]}).first);
+        peakLibrary = std::max(peakLibrary, peakOfRun({argv[0], "--check-one", timedFiles[i]}));
+        if (!snapshot.empty()) peakTool = std::max(peakTool, peakOfRun({snapshot, "--verify", timedFiles[i]}));
     }
 
     // The table.
