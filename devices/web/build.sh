@@ -18,7 +18,7 @@ LOG=$BUILD/build.log
 if [ -z "$SNAPSHOT" ]; then
     cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DCHEQUE12_DESKTOP=OFF >>"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
-    cmake --build "$BUILD/host-snapshot" -j"$(nproc)" --target cheque12-snapshot >>"$LOG" 2>&1 ||
+    cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot >>"$LOG" 2>&1 ||
         { tail -40 "$LOG" >&2; exit 1; }
     SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
 fi
@@ -28,4 +28,4 @@ unset EM_CACHE
 emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")" >>"$LOG" 2>&1 ||
     { cat "$LOG" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }
