@@ -1,6 +1,6 @@
 // The capture check's costs: the judging of a straightened cheque, and the whole check of a
-// 12-megapixel phone photo (found, code read, redrawn, refined, straightened, judged) and,
-// for the ratio, the redraw alone, which every check must make.
+// 12-megapixel phone photo (found, code read, redrawn, refined, straightened, judged),
+// against the verifier's redraw (in verify_bench), which every check must make.
 #include "paper/capture_judging.h"
 #include "paper/printed_code.h"
 #include "paper/qr_encoding.h"
@@ -55,12 +55,5 @@ void BM_CheckCapture12MP(benchmark::State& state) {
     state.counters["status"] = status;
 }
 BENCHMARK(BM_CheckCapture12MP)->Unit(benchmark::kMillisecond);
-
-void BM_RedrawForCheck(benchmark::State& state) {
-    ScreenRequest request;
-    request.cheque = kCheque;
-    for (auto _ : state) benchmark::DoNotOptimize(runToScreen(request));
-}
-BENCHMARK(BM_RedrawForCheck)->Unit(benchmark::kMillisecond);
 
 } // namespace

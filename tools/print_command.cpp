@@ -1,9 +1,11 @@
 #include "tools/print_command.h"
 
 #include "app/cheque_reference.h"
+#include "app/shown_text.h"
 #include "paper/printed_cheque.h"
 #include "paper/printed_code.h"
 #include "screen_files/file_output.h"
+#include "tools/program_name.h"
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/picture_reading.h"
@@ -20,6 +22,7 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,19 +35,18 @@
 
 namespace {
 
-const char* const kProgram = "cheque12-snapshot";
 constexpr int kFailed = 1, kCannotPrint = 2;
 constexpr int kLowestDpi = 150, kHighestDpi = 1200, kDefaultDpi = 300;
 
 // A mistake on the command line: its line and where to read more, status 2.
 [[noreturn]] void mistake(const std::string& line) {
-    std::cerr << kProgram << ": " << line << "\nTry '" << kProgram << " --help' for more information.\n";
+    std::cerr << programName << ": " << line << "\nTry '" << programName << " --help' for more information.\n";
     std::exit(2);
 }
 
 // Anything else: one line, and the status.
 [[noreturn]] void fail(const std::string& line, int status) {
-    std::cerr << kProgram << ": " << line << "\n";
+    std::cerr << programName << ": " << line << "\n";
     std::exit(status);
 }
 
@@ -138,13 +140,14 @@ std::optional<PrintOptions> parsePrintOptions(int argc, char** argv) {
 [[maybe_unused]] RgbImage chequeOfPicture(const std::string& path, std::optional<ChequeReference>& reference) {
     PictureRead read = readPictureToCheck(path);
     if (auto* wrong = std::get_if<std::string>(&read)) fail(path + ": cannot print it: " + *wrong, kCannotPrint);
+    if (auto* other = std::get_if<NotAScreen>(&read)) fail(path + ": cannot print it: " + other->reason, kCannotPrint);
     const PictureToCheck& picture = std::get<PictureToCheck>(read);
     if (!reference) {
         if (picture.reference.empty())
             fail(path + ": the picture names no cheque (no \"cheque12\" text): give --ref", kCannotPrint);
         ParsedChequeReference parsed = parseChequeReference(picture.reference);
         if (auto* wrong = std::get_if<std::string>(&parsed))
-            fail(path + ": its reference '" + picture.reference + "' does not read: " + *wrong, kCannotPrint);
+            fail(path + ": its reference '" + shownText(picture.reference) + "' does not read: " + *wrong, kCannotPrint);
         reference = std::get<ChequeReference>(parsed);
     }
     // The program's colours, as its own run sets them.
