@@ -69,6 +69,13 @@ double decodeLevel(double encoded) {
     return table[i] + (x - i) * (table[i + 1] - table[i]);
 }
 
+// Brightness and two colour differences, in linear light. Compression keeps the first
+// sharp and blurs the others (JPEG halves their resolution), so each is judged by itself.
+Colour opponent(const Colour& rgb) {
+    double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    return {y, rgb[0] - y, rgb[2] - y};
+}
+
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
 // The weight of the pixel k places away in one pixel's mean of samples, for a Gaussian
@@ -435,21 +442,28 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     fit.fitColours(model, shares);
 
     // The noise of each class, from the residuals of its pixels, robustly.
-    std::array<Colour, kClassCount> noise{};
+    std::array<Colour, kClassCount> noise{}, opponentNoise{};
     {
-        std::array<std::array<std::vector<double>, kChannels>, kClassCount> residuals;
+        std::array<std::array<std::vector<double>, kChannels>, kClassCount> residuals, opponentResiduals;
         for (std::size_t i = 0; i < kPixels; ++i) {
             if (!fit.used[i]) continue;
-            Colour p = fit.predicted(model, shares[i], i);
-            for (int c = 0; c < kChannels; ++c)
-                residuals[map.classOf[i]][c].push_back(std::abs(observed[i][c] - p[c]));
+            Colour p = fit.predicted(model, shares[i], i), r;
+            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
+            Colour o = opponent(r);
+            for (int c = 0; c < kChannels; ++c) {
+                residuals[map.classOf[i]][c].push_back(std::abs(r[c]));
+                opponentResiduals[map.classOf[i]][c].push_back(std::abs(o[c]));
+            }
         }
         for (int k = 0; k < kClassCount; ++k)
-            for (int c = 0; c < kChannels; ++c)
+            for (int c = 0; c < kChannels; ++c) {
                 // Quantisation to 8 bits is the least noise there is.
                 noise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(residuals[k][c]));
+                opponentNoise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(opponentResiduals[k][c]));
+            }
     }
     noise[kOutside] = noise[kGround];
+    opponentNoise[kOutside] = opponentNoise[kGround];
 
     // The quality a comparison needs.
     if (sigma > kLargestBlurSigma) {
@@ -500,7 +514,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         for (int nx = 0; nx < 3; ++nx) {
             Shares moved = classShares(map, mixed, unmixed, shifted[nx], shifted[ny]);
             for (std::size_t i = 0; i < kPixels; ++i) {
-                Colour p = fit.predicted(model, moved[i], i);
+                Colour p = opponent(fit.predicted(model, moved[i], i));
                 for (int c = 0; c < kChannels; ++c) {
                     lowest[i][c] = std::min(lowest[i][c], p[c]);
                     highest[i][c] = std::max(highest[i][c], p[c]);
@@ -514,11 +528,40 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                 for (int k = 0; k < kClassCount; ++k)
                     if (moved[i][k] != 0)
                         for (int c = 0; c < kChannels; ++c) encoded[c] += moved[i][k] * encodedMean[k][c];
+                Colour decoded;
+                for (int c = 0; c < kChannels; ++c) decoded[c] = decodeLevel(encoded[c]) * model.light[i][c];
+                Colour p = opponent(decoded);
                 for (int c = 0; c < kChannels; ++c) {
-                    double p = decodeLevel(encoded[c]) * model.light[i][c];
-                    lowest[i][c] = std::min(lowest[i][c], p);
-                    highest[i][c] = std::max(highest[i][c], p);
+                    lowest[i][c] = std::min(lowest[i][c], p[c]);
+                    highest[i][c] = std::max(highest[i][c], p[c]);
                 }
+            }
+        }
+    // The colour differences may also lean halfway to a neighbour's within the reach of
+    // compression's blocks: they are blurred wider.
+    constexpr int kBleed = 4;
+    constexpr double kColourLean = 0.5;
+    std::vector<Colour> seen(kPixels);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::size_t i = std::size_t(y) * kWidth + x;
+            seen[i] = opponent(observed[i]);
+            Colour own = opponent(fit.predicted(model, shares[i], i));
+            std::array<bool, kClassCount> near{};
+            for (int dy = -kBleed; dy <= kBleed; ++dy)
+                for (int dx = -kBleed; dx <= kBleed; ++dx) near[map.at(x + dx, y + dy)] = true;
+            for (int k = 0; k < kClassCount; ++k) {
+                if (!near[k]) continue;
+                Colour lit;
+                for (int c = 0; c < kChannels; ++c) lit[c] = model.mean[k][c] * model.light[i][c];
+                Colour neighbour = opponent(lit);
+                // Compression's ringing leans as far the other way.
+                for (int c = 1; c < kChannels; ++c)
+                    for (double lean : {kColourLean, -kColourLean}) {
+                        double leant = own[c] + lean * (neighbour[c] - own[c]);
+                        lowest[i][c] = std::min(lowest[i][c], leant);
+                        highest[i][c] = std::max(highest[i][c], leant);
+                    }
             }
         }
     // A mixed pixel's noise is the mix of its classes' noises, and more: what the model
@@ -527,72 +570,103 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // assumed); and all over, the light is only smooth to a degree. Both are measured on
     // the capture: the pixel 1 in 1000 furthest out sets what a genuine capture can show,
     // and a difference must lie twice as far out.
+    // The contrast around a pixel is the edges' energy within the reach of compression's
+    // blocks: a dense patch of the pattern rings more than a lone rule.
     std::vector<Colour> classNoise(kPixels), contrast(kPixels);
-    constexpr int kBleed = 4;
+    // Summed over the area above and left, over the cheque area and the paper around it.
+    constexpr int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
+    std::vector<double> energy((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1), 0.0);
+    auto energyAt = [&](int px, int py) -> double& { return energy[std::size_t(py) * (kPaddedWidth + 1) + px]; };
+    for (int py = 0; py < kPaddedHeight; ++py)
+        for (int px = 0; px < kPaddedWidth; ++px) {
+            int x = px - kPad, y = py - kPad;
+            double e = 0;
+            const Colour& here = model.mean[map.at(x, y)];
+            for (const Colour& next : {model.mean[map.at(x + 1, y)], model.mean[map.at(x, y + 1)]})
+                for (int c = 0; c < kChannels; ++c) e += std::pow(here[c] - next[c], 2);
+            energyAt(px + 1, py + 1) = e + energyAt(px, py + 1) + energyAt(px + 1, py) - energyAt(px, py);
+        }
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
-            std::array<bool, kClassCount> near{};
-            for (int dy = -kBleed; dy <= kBleed; ++dy)
-                for (int dx = -kBleed; dx <= kBleed; ++dx) near[map.at(x + dx, y + dy)] = true;
+            // The window's bounds in the padded sums.
+            int left = x + kPad - kBleed, right = left + 2 * kBleed + 1;
+            int top = y + kPad - kBleed, bottom = top + 2 * kBleed + 1;
+            double sum = energyAt(right, bottom) - energyAt(right, top) - energyAt(left, bottom) + energyAt(left, top);
+            // Compression mixes the channels: an edge in one bleeds into the others; and
+            // the colour differences ring in proportion to the span of the colours near.
+            contrast[i].fill(2 * std::sqrt(std::max(0.0, sum) / ((2 * kBleed + 1) * (2 * kBleed + 1))) *
+                             model.light[i][1]);
+            for (int c = 1; c < kChannels; ++c) contrast[i][c] = std::max(contrast[i][c], highest[i][c] - lowest[i][c]);
             for (int c = 0; c < kChannels; ++c) {
-                double mix = 0, low = 1e300, high = -1e300;
-                for (int k = 0; k < kClassCount; ++k) {
-                    mix += shares[i][k] * noise[k][c];
-                    if (!near[k]) continue;
-                    low = std::min(low, model.mean[k][c] * model.light[i][c]);
-                    high = std::max(high, model.mean[k][c] * model.light[i][c]);
-                }
-                classNoise[i][c] = mix, contrast[i][c] = high - low;
+                double mix = 0;
+                for (int k = 0; k < kClassCount; ++k) mix += shares[i][k] * opponentNoise[k][c];
+                classNoise[i][c] = mix;
             }
-            // Compression mixes the channels: an edge in one bleeds into the others.
-            double strongest = *std::max_element(contrast[i].begin(), contrast[i].end());
-            contrast[i].fill(strongest);
         }
-    // The worst a genuine capture shows, measured where an alteration cannot sway it: the
-    // cheque cut into tiles, in each the 999th pixel in 1000, and of those the median tile.
-    // What compression and the tone curve do, they do all over; an alteration or a speck
-    // of dust lies in a tile or two.
-    constexpr int kTileColumns = 8, kTileRows = 3, kTiles = kTileColumns * kTileRows;
-    constexpr std::size_t kFewestInATile = 20;
-    auto tileOf = [&](std::size_t i) {
-        int x = int(i % kWidth), y = int(i / kWidth);
-        return y * kTileRows / kHeight * kTileColumns + x * kTileColumns / kWidth;
+    // The worst a genuine capture shows. Compression rings at every edge, in proportion to
+    // its contrast, the same over the whole capture, and most at the pattern's lone dots:
+    // measured over all the edges at once, the dots' and the others apart, as the pixel 5
+    // in 1000 furthest out, so that an alteration's few hundred pixels cannot sway it;
+    // away from edges, over each class's pixels. A difference must lie twice as far out.
+    constexpr double kMarginOverWorst = 2.0;
+    auto typicalWorst = [](std::vector<double> v) {
+        if (v.size() < 20) return 0.0;
+        auto at = v.begin() + std::ptrdiff_t(v.size() * 995 / 1000);
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
     };
-    auto typicalWorst = [](std::array<std::vector<double>, kTiles>& tiles) {
-        std::vector<double> worst;
-        for (auto& v : tiles) {
-            if (v.size() < kFewestInATile) continue;
-            auto at = v.begin() + std::ptrdiff_t(v.size() * 999 / 1000);
-            std::nth_element(v.begin(), at, v.end());
-            worst.push_back(*at);
+    std::vector<std::uint8_t> nearDot(kPixels, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int own = map.at(x, y);
+            bool alone = true;
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx) alone = (dx == 0 && dy == 0) || map.at(x + dx, y + dy) != own;
+            if (!alone) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < kWidth && y + dy < kHeight)
+                        nearDot[std::size_t(y + dy) * kWidth + x + dx] = 1;
         }
-        return median(worst) / (kDifferingScore / 2);
-    };
-    // Each class by itself: the pattern's lone red dots ring where the letters' strokes do not.
-    std::array<Colour, kClassCount> edgeNoise{}, levelNoise{};
+    std::array<Colour, 2> edgeNoise{}; // away from the lone dots, and near them
+    std::array<Colour, kClassCount> levelNoise{};
+    double worstRinging = 0;
     for (int c = 0; c < kChannels; ++c) {
-        std::array<std::array<std::vector<double>, kTiles>, kClassCount> edges, levels;
+        std::array<std::vector<double>, 2> edges;
+        std::array<std::vector<double>, kClassCount> levels;
         for (std::size_t i = 0; i < kPixels; ++i) {
-            double excess = std::max({0.0, lowest[i][c] - observed[i][c], observed[i][c] - highest[i][c]});
-            int k = map.classOf[i];
-            if (contrast[i][c] > 4 * classNoise[i][c]) edges[k][tileOf(i)].push_back(excess / contrast[i][c]);
-            else if (highest[i][c] > 0.01) levels[k][tileOf(i)].push_back(excess / highest[i][c]);
+            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
+            if (contrast[i][c] > 4 * classNoise[i][c]) edges[nearDot[i]].push_back(excess / contrast[i][c]);
+            else if (highest[i][0] > 0.01) levels[map.classOf[i]].push_back(excess / highest[i][0]);
         }
-        for (int k = 0; k < kClassCount; ++k) {
-            edgeNoise[k][c] = typicalWorst(edges[k]);
-            levelNoise[k][c] = typicalWorst(levels[k]);
+        for (int n = 0; n < 2; ++n) {
+            double worst = typicalWorst(std::move(edges[n]));
+            worstRinging = std::max(worstRinging, worst);
+            edgeNoise[n][c] = worst * kMarginOverWorst / kDifferingScore;
         }
+        for (int k = 0; k < kClassCount; ++k)
+            levelNoise[k][c] = typicalWorst(std::move(levels[k])) * kMarginOverWorst / kDifferingScore;
+    }
+    j.measures.edgeRinging = worstRinging;
+    if (worstRinging > kMostEdgeRinging) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "too compressed or too noisy: its edges stray by %.0f%% of their contrast, at most %.0f%% "
+                      "can be checked; save it at a higher JPEG quality",
+                      100 * worstRinging, 100 * kMostEdgeRinging);
+        j.reason = text;
+        return j;
     }
     std::vector<double> score(kPixels);
     j.differing.assign(kPixels, 0);
     for (std::size_t i = 0; i < kPixels; ++i) {
         double sum = 0;
         for (int c = 0; c < kChannels; ++c) {
-            double excess = std::max({0.0, lowest[i][c] - observed[i][c], observed[i][c] - highest[i][c]});
+            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
             int k = map.classOf[i];
-            sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[k][c] * contrast[i][c], 2) +
-                                      std::pow(levelNoise[k][c] * highest[i][c], 2));
+            sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[nearDot[i]][c] * contrast[i][c], 2) +
+                                      std::pow(levelNoise[k][c] * highest[i][0], 2));
         }
         score[i] = std::sqrt(sum);
         j.measures.worstScore = std::max(j.measures.worstScore, score[i]);

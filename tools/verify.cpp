@@ -4,14 +4,13 @@
 #include "app/shown_text.h"
 #include "screen_files/file_output.h"
 #include "tools/cheque_check.h"
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+#include "tools/capture_check.h"
+#endif
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"
-#endif
-#ifdef CHEQUE12_WITH_CAPTURE_CHECK
-#include "paper/image_reading.h"
-#include "tools/capture_check.h"
 #endif
 
 #ifdef _WIN32
@@ -30,9 +29,6 @@
 
 namespace {
 
-// A cheque's reference is under 30 bytes: longer text is shown cut, and not read.
-constexpr std::size_t kLongestReference = 64;
-
 VerifyResult said(const std::string& path, int status, const std::string& verdict) {
     return {status, shownText(path, std::string::npos) + ": " + verdict, false};
 }
@@ -44,15 +40,12 @@ VerifyResult cannotCheck(const std::string& path, const std::string& reason) {
 #ifdef CHEQUE12_WITH_PNG
 // A file that is no exact screenshot of the program (not a PNG, or not the screen at a
 // whole scale, or not in the palette's colours) may be a photo or scan of a cheque
-// printed on paper: such a file goes to the capture check, where this build has one.
+// printed on paper: such a file goes to the capture check, where the build has it.
 VerifyResult checkNotAScreenshot(const std::string& path, const VerifyOptions& options, const NotAScreen& why) {
 #ifdef CHEQUE12_WITH_CAPTURE_CHECK
-    (void)why; // a capture, maybe: it says itself what is wrong with it
-    auto read = paper::readCaptureFile(path);
-    if (auto* wrong = std::get_if<std::string>(&read)) return cannotCheck(path, *wrong);
-    const CaptureVerdict verdict = checkCapture(std::get<RgbImage>(read), options.reference, !options.diff.empty());
+    (void)why;
+    CaptureVerdict verdict = checkCaptureFile(path, options.reference, !options.diff.empty());
     if (verdict.difference) {
-        // No verdict without the picture asked for: 0 and 1 must mean that all went well.
         if (std::string wrong = writeDifferencePicture(options.diff, *verdict.difference); !wrong.empty())
             return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
     }
@@ -77,6 +70,9 @@ int percentInNoColourOf(const std::vector<std::uint32_t>& colours, const Palette
     });
     return int(foreign * 100 / std::max<std::ptrdiff_t>(std::ptrdiff_t(colours.size()), 1));
 }
+
+// A cheque's reference is under 30 bytes: longer text is shown cut, and not read.
+constexpr std::size_t kLongestReference = 64;
 
 // The reference the picture names, or why there is none to go by.
 std::variant<ChequeReference, std::string> namedCheque(const PictureToCheck& picture) {

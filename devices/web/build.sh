@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site (index.html,
-# its script and wasm named for their content, sw.js, the manifest and icons) and the
-# snapshot tool for node (cheque12-snapshot.js and .wasm). The icons are drawn by the
+# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site in
+# BUILD_DIR/site, the folder to serve, which holds only index.html, its script and wasm
+# named for their content, sw.js, the manifest and icons; and the snapshot tool for node
+# (BUILD_DIR/cheque12-snapshot.js and .wasm). The icons are drawn by the
 # native snapshot tool: NATIVE_SNAPSHOT, or one built here into BUILD_DIR/host-snapshot.
 # Exits with 77 (skipped) where Emscripten is missing, unless on CI.
 #   build.sh SOURCE_DIR BUILD_DIR [NATIVE_SNAPSHOT]
