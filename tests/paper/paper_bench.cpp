@@ -52,11 +52,8 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// As the verifier checks a file: read, then checked as a capture.
-CaptureVerdict checkFile(const std::string& path) {
-    std::optional<CaptureVerdict> verdict = checkCaptureFile(path, std::nullopt, false);
-    return verdict ? *verdict : CaptureVerdict{2, "taken for an exact screenshot", std::nullopt};
-}
+// As the verifier checks a capture's file: read, then checked.
+CaptureVerdict checkFile(const std::string& path) { return checkCaptureFile(path, std::nullopt, false); }
 
 Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, int index, bool keep) {
     Outcome outcome;
@@ -105,9 +102,8 @@ long peakKilobytesOf(pid_t process) {
     return -1;
 }
 
-// Runs a program and gives its peak resident memory (kB), watched while it runs: the
-// rusage of a child spawned from this large process would count this one's pages too.
-long peakOfRun(std::vector<std::string> args) {
+// Starts a program, its standard output thrown away; -1 if it cannot start.
+pid_t spawnQuietly(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -117,7 +113,14 @@ long peakOfRun(std::vector<std::string> args) {
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    return spawned == 0 ? child : -1;
+}
+
+// Runs a program and gives its peak resident memory (kB), watched while it runs: the
+// rusage of a child spawned from this large process would count this one's pages too.
+long peakOfRun(const std::vector<std::string>& args) {
+    const pid_t child = spawnQuietly(args);
+    if (child < 0) return -1;
     long peak = -1;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {
@@ -125,6 +128,16 @@ long peakOfRun(std::vector<std::string> args) {
         usleep(2000);
     }
     return peak;
+}
+
+// Runs a program and gives the seconds it took, wall clock.
+double secondsOfRun(const std::vector<std::string>& args) {
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = spawnQuietly(args);
+    if (child < 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 std::string reasonOf(const std::string& line) {
@@ -198,7 +211,9 @@ int main(int argc, char** argv) {
                 const bool photo = cases[i].settings.capture.kind == CaptureKind::photo && !cases[i].alteration;
                 const bool keep = photo && kept.fetch_add(1) < timedCount;
                 outcomes[i] = run(cases[i], work, int(i), keep);
-                if (i % 50 == 0) std::fprintf(stderr, "%zu of %zu\n", i, cases.size());
+                // Each verdict as it comes, so that a run cut short still tells.
+                std::fprintf(stderr, "%zu %s: %d %s\n", i, cases[i].alteration ? alterationName(*cases[i].alteration) : "genuine",
+                             outcomes[i].status, outcomes[i].line.c_str());
             }
         });
     for (std::thread& worker : workers) worker.join();
@@ -227,6 +242,17 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::min<std::size_t>(timedFiles.size(), 5); ++i) {
         peakLibrary = std::max(peakLibrary, peakOfRun({argv[0], "--check-one", timedFiles[i]}));
         if (!snapshot.empty()) peakTool = std::max(peakTool, peakOfRun({snapshot, "--verify", timedFiles[i]}));
+    }
+
+    // The verifier's own throughput over the same files: many side by side, and one at a time.
+    double oneJob = -1, manyJobs = -1;
+    if (!snapshot.empty() && !timedFiles.empty()) {
+        std::vector<std::string> command{snapshot, "--verify"};
+        command.insert(command.end(), timedFiles.begin(), timedFiles.end());
+        command.insert(command.end(), {"--jobs", "1"});
+        oneJob = secondsOfRun(command);
+        command.back() = std::to_string(jobs);
+        manyJobs = secondsOfRun(command);
     }
 
     // The table.
@@ -275,6 +301,10 @@ int main(int argc, char** argv) {
         if (!snapshot.empty())
             std::printf("| the same through cheque12-snapshot --verify | %.0f MB | at most 400 MB |\n", double(peakTool) / 1024);
     }
+    if (oneJob > 0 && manyJobs > 0)
+        std::printf("| verdicts a second a core, cheque12-snapshot --verify FILE... --jobs %d (12-megapixel photos) | %.2f "
+                    "(--jobs 1: %.2f a second) | |\n",
+                    jobs, double(timedFiles.size()) / manyJobs / jobs, double(timedFiles.size()) / oneJob);
     if (!cannot.empty()) std::printf("\ncannot check, by reason: %s\n", reasonsOf(cannot).c_str());
     printFailures("genuine captures judged altered", genuineAltered);
     printFailures("cannot check", cannot);
