@@ -592,8 +592,13 @@ TEST_F(ChequeCheck, APhotoOfTheScreenSizeIsNoScreenshot) {
     const std::string path = file(encodeColourPng(640, 480, false, noise, kReference));
     VerifyResult result = verifyFile(path, {});
     EXPECT_EQ(result.status, kCannotCheck);
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+    // Taken for a capture of a printed cheque, in which none is found.
+    EXPECT_EQ(result.line, path + ": cannot check: no cheque found");
+#else
     EXPECT_TRUE(result.line.starts_with(path + ": cannot check: 100 % of its pixels are none of the screen's 16 colours"))
         << result.line;
+#endif
 }
 
 TEST_F(ChequeCheck, ManyFilesGetTheirLinesInTheOrderGivenWhateverTheJobs) {

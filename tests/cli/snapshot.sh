@@ -4,9 +4,10 @@
 # pictures' text chunks as pngcheck and ImageMagick show them; write failures said in one
 # line; the verifier's three outcomes, in the forms people hand pictures in, many files at
 # once; and the program's two names.
-#   snapshot.sh SNAPSHOT_TOOL VERSION
+#   snapshot.sh SNAPSHOT_TOOL VERSION [captures]
+# ("captures": the tool checks scans and photos of printed cheques too)
 set -u
-TOOL=$1 VERSION=$2
+TOOL=$1 VERSION=$2 CAPTURES=${3:-}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-snapshot-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
@@ -205,13 +206,19 @@ head -c 3000 cheque.png >cut.png
 convert cheque.png -resize 641x480! png24:wide.png
 convert cheque.png -interlace PNG png24:interlaced.png
 convert cheque.png -set cheque12 2026-13-01T00:00:00.00/1 png24:badref.png
+# A file that is no screenshot goes to the capture check, where the tool has one.
+if [ "$CAPTURES" = captures ]; then
+    not_a_png="not a picture: neither a JPEG nor a PNG file" not_the_screen="no cheque found"
+else
+    not_a_png="not a PNG file" not_the_screen="641 x 480 is not the screen's 640 x 480, nor a whole multiple of it up to 16 times"
+fi
 while IFS='|' read -r picture reason; do
     verify $picture
-    expect 2 "$picture: cannot check: $reason"
-done <<'CASES'
-text.png|not a PNG file
+    expect 2 "$picture: cannot check: ${reason//NOT_A_PNG/$not_a_png}"
+done <<CASES
+text.png|NOT_A_PNG
 cut.png|the file is damaged or cut short (Read Error)
-wide.png|641 x 480 is not the screen's 640 x 480, nor a whole multiple of it up to 16 times
+wide.png|$not_the_screen
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
 missing.png|No such file or directory
