@@ -283,13 +283,13 @@ constexpr double kAcrossInSides = (kChequeWidthMm + 2 * kMarkOffsetMm) / kMarkSi
 constexpr double kDownInSides = (kChequeHeightMm + 2 * kMarkOffsetMm) / kMarkSideMm;
 
 bool similarSize(const Candidate& a, const Candidate& b) {
-    return std::max(a.side, b.side) < 1.5 * std::min(a.side, b.side);
+    return std::max(a.side, b.side) < 2.0 * std::min(a.side, b.side);
 }
 // Whether the distance between two marks, in their sides, fits `expected` under the
-// perspective of a tilt up to 30 degrees.
+// perspective of a tilt up to 30 degrees, seen from close by.
 bool fitsDistance(const Candidate& a, const Candidate& b, double expected) {
     double inSides = distance(a.centre, b.centre) / ((a.side + b.side) / 2);
-    return inSides > 0.7 * expected && inSides < 1.3 * expected;
+    return inSides > 0.6 * expected && inSides < 1.45 * expected;
 }
 
 std::array<SlipPoint, 4> markCorners(int mark) {
