@@ -1,5 +1,7 @@
 #include "app/cheque_reference.h"
 
+#include "app/shown_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -36,7 +38,7 @@ const char* const kMonthNames[] = {"January", "February", "March",     "April",
 
 std::string quoted(std::string_view text) {
     std::string q(1, '\'');
-    q.append(text).push_back('\'');
+    q.append(shownText(text)).push_back('\'');
     return q;
 }
 

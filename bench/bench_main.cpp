@@ -1,6 +1,8 @@
-// Runs the benchmarks as benchmark_main does, then prints the ratio the drawing is held to:
-// the longest cheque drawn with extended against the same drawing with the x87's long
-// double, each the median of its runs (give --benchmark_repetitions for more than one).
+// Runs the benchmarks as benchmark_main does, then prints the ratios the costs are held
+// to, each of two medians of the same run (give --benchmark_repetitions for more than one
+// run each): the longest cheque drawn with extended against the same drawing with the
+// x87's long double; the verifier's redraw against the snapshot tool's; and sixteen files
+// verified on one thread against four (wall clock).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,8 +18,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-            seconds_[run.run_name.function_name].push_back(run.cpu_accumulated_time /
-                                                           static_cast<double>(run.iterations));
+            // The threads' work is measured by the wall clock, everything else by the CPU's.
+            double seconds = run.run_name.time_type.empty() ? run.cpu_accumulated_time : run.real_accumulated_time;
+            const std::string& args = run.run_name.args;
+            seconds_[run.run_name.function_name + (args.empty() ? "" : "/" + args)].push_back(
+                seconds / static_cast<double>(run.iterations));
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -47,6 +52,16 @@ int main(int argc, char** argv) {
     if (extended > 0 && x87 > 0) {
         std::printf("drawing the longest cheque, extended / long double: %.2f (%.2f ms / %.2f ms)\n",
                     extended / x87, extended * 1e3, x87 * 1e3);
+    }
+    double checking = reporter.median("BM_RedrawToCheck"), snapshot = reporter.median("BM_RedrawForSnapshot");
+    if (checking > 0 && snapshot > 0) {
+        std::printf("the verifier's redraw / the snapshot's: %.2f (%.2f ms / %.2f ms)\n", checking / snapshot,
+                    checking * 1e3, snapshot * 1e3);
+    }
+    double oneJob = reporter.median("BM_VerifySixteenFiles/1"), fourJobs = reporter.median("BM_VerifySixteenFiles/4");
+    if (oneJob > 0 && fourJobs > 0) {
+        std::printf("sixteen files verified, 1 job / 4 jobs: %.2f (%.0f / %.0f verdicts a second)\n",
+                    oneJob / fourJobs, 16 / oneJob, 16 / fourJobs);
     }
     double geometry = reporter.median("BM_FindSlipAndRefine12MP");
     double reading = reporter.median("BM_Read12MP");

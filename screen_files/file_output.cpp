@@ -9,7 +9,9 @@
 #ifdef _WIN32
 // Windows (the snapshot tool built with mingw): the same through the C library, the new
 // file moved over the old one (std::filesystem::rename replaces it there too).
-std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes) {
+std::string writeFileWhole(const std::string& path, std::span<const std::uint8_t> bytes, WholeFileWay way) {
+    std::error_code taken;
+    if (way.keepExisting && std::filesystem::exists(path, taken)) return std::strerror(EEXIST);
     const std::string temporary = path + ".partial";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) return std::strerror(errno);
@@ -54,13 +56,14 @@ std::string writeInPlace(const std::string& path, std::span<const std::uint8_t> 
 
 } // namespace
 
-std::string writeFileWhole(const std::string& given, std::span<const std::uint8_t> bytes) {
+std::string writeFileWhole(const std::string& given, std::span<const std::uint8_t> bytes, WholeFileWay way) {
     // A link is followed, so that the file it names is replaced rather than the link.
     std::error_code error;
     std::filesystem::path target = std::filesystem::weakly_canonical(given, error);
     if (error) target = given;
     const std::string path = target.string();
     struct stat status;
+    if (way.keepExisting && lstat(given.c_str(), &status) == 0) return std::strerror(EEXIST);
     if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return writeInPlace(path, bytes);
 
     std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
@@ -75,10 +78,13 @@ std::string writeFileWhole(const std::string& given, std::span<const std::uint8_
     mode_t mask = umask(0);
     umask(mask);
     errno = 0;
-    bool ok = fchmod(fd, 0666 & ~mask) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, way.ownerOnly ? 0600 : 0666 & ~mask) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
     int failure = errno;
     if (close(fd) != 0 && ok) ok = false, failure = errno;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false, failure = errno;
+    // A link, unlike a rename, fails where the name has been taken in the meantime.
+    if (ok && way.keepExisting && link(name.data(), path.c_str()) != 0) ok = false, failure = errno;
+    if (ok && !way.keepExisting && std::rename(name.data(), path.c_str()) != 0) ok = false, failure = errno;
+    if (ok && way.keepExisting) unlink(name.data());
     if (ok) return "";
     unlink(name.data());
     return reason(failure);

@@ -4,11 +4,14 @@
 #include "screen_files/png_image.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +22,7 @@ struct FileCloser {
 // libpng's complaint, kept for the reason given; nothing is printed.
 struct ReadErrors {
     char message[200] = "";
+    bool chunkPassedOver = false; // one too large to read
 };
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
@@ -27,7 +31,86 @@ struct ReadErrors {
     png_longjmp(png, 1);
 }
 
-void onWarning(png_structp, png_const_charp) {}
+// libpng passes over a chunk beyond the limit with a warning.
+void onWarning(png_structp png, png_const_charp message) {
+    auto* errors = static_cast<ReadErrors*>(png_get_error_ptr(png));
+    if (std::strstr(message, "memory limits") || std::strstr(message, "too large")) errors->chunkPassedOver = true;
+}
+
+// The most a chunk other than the pixels' may ask for: a text chunk claiming gigabytes is
+// passed over before anything that size is allocated. A reference is about 30 bytes.
+constexpr png_alloc_size_t kLargestChunk = 64 * 1024;
+constexpr std::size_t kLongestText = 4096; // of a compressed text, once inflated
+
+// The "cheque12" texts the picture holds, as read from their chunks byte for byte.
+struct ReferenceTexts {
+    std::string first;
+    int count = 0;
+    std::string problem; // set once one disagrees, or holds what a text may not
+};
+
+// The inflated bytes of a zlib stream; nullopt for one that is damaged or inflates too long.
+std::optional<std::string> inflated(const png_byte* data, std::size_t size) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return std::nullopt;
+    std::string text(kLongestText + 1, '\0');
+    stream.next_in = const_cast<png_byte*>(data);
+    stream.avail_in = uInt(size);
+    stream.next_out = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_out = uInt(text.size());
+    int result = inflate(&stream, Z_FINISH);
+    std::size_t length = text.size() - stream.avail_out;
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || length > kLongestText) return std::nullopt;
+    text.resize(length);
+    return text;
+}
+
+bool namesTheCheque(const png_unknown_chunk& chunk) {
+    const std::size_t length = std::strlen(kReferenceKeyword);
+    return chunk.size > length && std::memcmp(chunk.data, kReferenceKeyword, length) == 0 && chunk.data[length] == 0;
+}
+
+// The text of a tEXt, zTXt or iTXt chunk whose keyword is "cheque12"; nullopt for one
+// that does not read.
+std::optional<std::string> referenceText(const png_unknown_chunk& chunk) {
+    const auto* data = chunk.data;
+    const std::size_t size = chunk.size;
+    std::size_t at = std::strlen(kReferenceKeyword) + 1;
+    const std::string_view name(reinterpret_cast<const char*>(chunk.name), 4);
+    auto rest = [&] { return std::string(reinterpret_cast<const char*>(data + at), size - at); };
+    if (name == "tEXt") return rest();
+    if (name == "zTXt") return at < size ? inflated(data + at + 1, size - at - 1) : std::nullopt;
+    // iTXt: a compression flag and method, a language and a translated keyword, each
+    // ended by a zero byte, then the text.
+    if (at + 2 > size) return std::nullopt;
+    bool compressed = data[at] != 0;
+    at += 2;
+    for (int skipped = 0; skipped < 2; ++skipped) {
+        const void* end = std::memchr(data + at, 0, size - at);
+        if (!end) return std::nullopt;
+        at = std::size_t(static_cast<const png_byte*>(end) - data) + 1;
+    }
+    return compressed ? inflated(data + at, size - at) : rest();
+}
+
+// libpng hands the text chunks here, read whole and within the chunk limit, instead of
+// keeping them itself (which caps neither their size nor what follows a zero byte).
+int onTextChunk(png_structp png, png_unknown_chunkp chunk) {
+    auto* texts = static_cast<ReferenceTexts*>(png_get_user_chunk_ptr(png));
+    if (!namesTheCheque(*chunk)) return 1;
+    std::optional<std::string> text = referenceText(*chunk);
+    if (!text) {
+        texts->problem = "its \"cheque12\" text does not read: damaged, or over " +
+                         std::to_string(kLongestText / 1024) + " KB once inflated";
+        return 1;
+    }
+    if (texts->count++ == 0) texts->first = *text;
+    else if (*text != texts->first) texts->problem = "the picture names two different cheques";
+    if (texts->problem.empty() && text->find('\0') != std::string::npos)
+        texts->problem = "its \"cheque12\" text goes on after a zero byte";
+    return 1;
+}
 
 constexpr std::uint32_t rgb(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
     return r << 16 | g << 8 | b;
@@ -55,10 +138,11 @@ PictureRead readPictureToCheck(const std::string& path) {
     if (!file) return std::string(std::strerror(errno));
     png_byte signature[8];
     if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0)
-        return std::string("not a PNG file");
+        return NotAScreen{"not a PNG file"};
 
     // Everything with a destructor stands before setjmp: libpng's errors jump back here.
     ReadErrors errors;
+    ReferenceTexts references;
     PictureToCheck picture;
     std::vector<png_byte> row;
     std::vector<std::uint32_t> blockRow; // the colour of each screen pixel of this row so far
@@ -73,6 +157,10 @@ PictureRead readPictureToCheck(const std::string& path) {
         png_destroy_read_struct(&png, &info, nullptr);
         return "the file is damaged or cut short (" + std::string(errors.message) + ")";
     }
+    png_set_chunk_malloc_max(png, kLargestChunk);
+    static const png_byte textChunks[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, textChunks, 3);
+    png_set_read_user_chunk_fn(png, &references, onTextChunk);
     png_init_io(png, file.get());
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
@@ -80,11 +168,13 @@ PictureRead readPictureToCheck(const std::string& path) {
     png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     int scale = int(width / kScreenWidth);
     if (scale < 1 || scale > kLargestScale || width != png_uint_32(scale) * kScreenWidth ||
-        height != png_uint_32(scale) * kScreenHeight)
-        problem = std::to_string(width) + " x " + std::to_string(height) +
-                  " is not the screen's 640 x 480, nor a whole multiple of it up to " +
-                  std::to_string(kLargestScale) + " times";
-    else if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+        height != png_uint_32(scale) * kScreenHeight) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return NotAScreen{std::to_string(width) + " x " + std::to_string(height) +
+                          " is not the screen's 640 x 480, nor a whole multiple of it up to " +
+                          std::to_string(kLargestScale) + " times"};
+    }
+    if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
         problem = "an interlaced PNG, which is not read here: save it without interlacing";
     if (!problem.empty()) {
         png_destroy_read_struct(&png, &info, nullptr);
@@ -123,12 +213,11 @@ PictureRead readPictureToCheck(const std::string& path) {
     }
     png_read_end(png, info); // the text chunks after the pixels, too
 
-    png_textp texts = nullptr;
-    int textCount = png_get_text(png, info, &texts, nullptr);
-    for (int t = 0; t < textCount; ++t) {
-        if (std::strcmp(texts[t].key, kReferenceKeyword) == 0 && texts[t].text)
-            picture.reference.assign(texts[t].text, std::strlen(texts[t].text));
-    }
     png_destroy_read_struct(&png, &info, nullptr);
+    if (!references.problem.empty()) return references.problem;
+    if (references.count == 0 && errors.chunkPassedOver)
+        return "a chunk of over " + std::to_string(kLargestChunk / 1024) +
+               " KB was not read, and no other names a cheque";
+    picture.reference = references.first;
     return picture;
 }

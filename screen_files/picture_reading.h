@@ -21,6 +21,12 @@ struct PictureToCheck {
     std::string reference;              // the "cheque12" text chunk, "" if it has none
 };
 
-// The picture, or why it cannot be read, in a few words.
-using PictureRead = std::variant<PictureToCheck, std::string>;
+// A file that is no screenshot of the program: not a PNG, or not the screen's size at a
+// whole scale. It may be a photo or a scan of a printed cheque.
+struct NotAScreen {
+    std::string reason;
+};
+
+// The picture; or why it cannot be read, in a few words; or why it is not a screen.
+using PictureRead = std::variant<PictureToCheck, std::string, NotAScreen>;
 PictureRead readPictureToCheck(const std::string& path);

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -103,7 +104,7 @@ std::vector<std::uint8_t> encodeScreenPng(const Framebuffer& pixels, const Palet
 
 std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
                                           const std::vector<std::uint8_t>& pixels,
-                                          std::string_view reference) {
+                                          std::string_view reference, double dotsPerInch) {
     std::vector<std::uint8_t> bytes;
     const std::size_t rowBytes = std::size_t(width) * (alpha ? 4 : 3);
     if (pixels.size() != rowBytes * height) return bytes;
@@ -111,6 +112,10 @@ std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
         png_set_IHDR(png, info, width, height, 8, alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         putTexts(png, info, reference);
+        if (dotsPerInch > 0) {
+            const auto perMetre = png_uint_32(std::lround(dotsPerInch / 0.0254));
+            png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
+        }
         png_write_info(png, info);
         for (int y = 0; y < height; ++y) png_write_row(png, &pixels[rowBytes * y]);
     };

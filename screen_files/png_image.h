@@ -23,10 +23,11 @@ bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& p
 std::vector<std::uint8_t> encodeScreenPng(const Framebuffer& pixels, const Palette& palette,
                                           std::string_view reference);
 
-// A width x height picture of red, green, blue (and alpha, with `alpha`) bytes, row by row.
+// A width x height picture of red, green, blue (and alpha, with `alpha`) bytes, row by row;
+// with `dotsPerInch`, the resolution it prints at (a pHYs chunk).
 std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
                                           const std::vector<std::uint8_t>& pixels,
-                                          std::string_view reference);
+                                          std::string_view reference, double dotsPerInch = 0);
 
 struct ScreenImage {
     Framebuffer pixels;

@@ -5,11 +5,15 @@
 # a bare machine has none of them.
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
-TOOL_PACKAGES=(libpng-dev libgif-dev libzxing-dev) # screenshots, the snapshot tool and its icons; QR codes on paper
+# Screenshots, the snapshot tool and its icons; its printed cheques: the PDF (cairo), the
+# QR code (libqrencode) and the signatures (libsodium); reading a capture's QR code (zxing).
+TOOL_PACKAGES=(libpng-dev libgif-dev libcairo2-dev libqrencode-dev libsodium-dev libzxing-dev)
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
-# (a bare Debian); pngcheck for the pictures the tests write.
-TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck)
+# (a bare Debian); pngcheck for the pictures the tests write; for the printed cheques a
+# QR reader of its own (zbar-tools) and two PDF renderers (ghostscript, poppler-utils).
+TEST_PACKAGES=(libgtest-dev desktop-file-utils appstream man-db dpkg-dev file debootstrap lintian pngcheck
+    zbar-tools ghostscript poppler-utils)
 BENCH_PACKAGES=(libgtest-dev libbenchmark-dev) # the benchmarks configure with the tests
 E2E_PACKAGES=(xvfb xdotool x11-apps x11-utils imagemagick evilwm faketime xscreensaver)
 # The same pictures on other machines: 64-bit and 32-bit ARM, 32-bit x86, RISC-V, IBM Z
@@ -23,12 +27,25 @@ CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
 # screenshots for it.
 WAYLAND_PACKAGES=(sway wtype grim)
 # Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
-# the font); wine runs the tests, nsis and zip make the packages.
-WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+# the font, its libpng and icoutils' icotool draw and pack the icon); wine runs the tests,
+# nsis and zip make the packages.
+WINDOWS_PACKAGES=(g++ make cmake unifont libpng-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev icoutils)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
+
+# How many compilers (and tests) run at once: CHEQUE12_JOBS where it is set, as on a
+# machine shared with others or short of memory; every core otherwise.
+build_jobs() {
+    local jobs=${CHEQUE12_JOBS:-}
+    [ -z "$jobs" ] && { nproc; return; }
+    if [[ ! "$jobs" =~ ^[1-9][0-9]{0,3}$ ]]; then
+        echo "CHEQUE12_JOBS=$jobs: the number of jobs is a whole number from 1 to 9999" >&2
+        return 2
+    fi
+    echo "$jobs"
+}
 
 # is_installed PKG: dpkg has the package installed, not merely known (a package removed
 # but not purged is still known, as "deinstall ok config-files").
@@ -59,8 +76,10 @@ ensure_packages() {
 build() {
     local dir=$1
     shift
+    local jobs
+    jobs=$(build_jobs) || exit 2
     cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
-    cmake --build "$ROOT/$dir" -j"$(nproc)"
+    cmake --build "$ROOT/$dir" -j"$jobs"
 }
 
 # ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as

@@ -5,15 +5,21 @@
 #include "screen_files/png_image.h"
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
+#include "tools/verify.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -225,21 +231,22 @@ TEST_F(ChequeCheck, WhatCannotBeReadWholeIsRefusedWithItsReason) {
         const char* name;
         std::vector<std::uint8_t> bytes;
         const char* reason; // the start of it
+        bool notAScreen;    // a file that may yet be a photo or scan of a cheque on paper
     };
     const Case cases[] = {
-        {"an empty file", {}, "not a PNG file"},
-        {"a text file", text, "not a PNG file"},
-        {"the signature alone", cut(8), "the file is damaged or cut short"},
-        {"cut in the header", cut(20), "the file is damaged or cut short"},
-        {"cut in the pixels", cut(good.size() / 2), "the file is damaged or cut short"},
-        {"cut before its end chunk", cut(good.size() - 12), "the file is damaged or cut short"},
-        {"a changed byte in the pixels", damaged, "the file is damaged or cut short"},
+        {"an empty file", {}, "not a PNG file", true},
+        {"a text file", text, "not a PNG file", true},
+        {"the signature alone", cut(8), "the file is damaged or cut short", false},
+        {"cut in the header", cut(20), "the file is damaged or cut short", false},
+        {"cut in the pixels", cut(good.size() / 2), "the file is damaged or cut short", false},
+        {"cut before its end chunk", cut(good.size() - 12), "the file is damaged or cut short", false},
+        {"a changed byte in the pixels", damaged, "the file is damaged or cut short", false},
         {"641 x 480", encodeColourPng(641, 480, false, std::vector<std::uint8_t>(641 * 480 * 3), ""),
-         "641 x 480 is not the screen's 640 x 480"},
+         "641 x 480 is not the screen's 640 x 480", true},
         {"1280 x 961", encodeColourPng(1280, 961, false, std::vector<std::uint8_t>(1280 * 961 * 3), ""),
-         "1280 x 961 is not the screen's 640 x 480"},
+         "1280 x 961 is not the screen's 640 x 480", true},
         {"320 x 240", encodeColourPng(320, 240, false, std::vector<std::uint8_t>(320 * 240 * 3), ""),
-         "320 x 240 is not the screen's 640 x 480"},
+         "320 x 240 is not the screen's 640 x 480", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,8 +254,10 @@ TEST_F(ChequeCheck, WhatCannotBeReadWholeIsRefusedWithItsReason) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
                                                     std::streamsize(c.bytes.size()));
         PictureRead picture = readPictureToCheck(path);
-        ASSERT_TRUE(std::holds_alternative<std::string>(picture));
-        EXPECT_TRUE(std::get<std::string>(picture).starts_with(c.reason)) << std::get<std::string>(picture);
+        ASSERT_FALSE(std::holds_alternative<PictureToCheck>(picture));
+        EXPECT_EQ(std::holds_alternative<NotAScreen>(picture), c.notAScreen);
+        std::string reason = c.notAScreen ? std::get<NotAScreen>(picture).reason : std::get<std::string>(picture);
+        EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
     }
     PictureRead missing = readPictureToCheck((folder_ / "no such file.png").string());
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));
@@ -272,6 +281,372 @@ TEST_F(ChequeCheck, AFileIsWrittenWholeOrTheOneBeforeIsKept) {
     fs::path plain = folder_ / "plain";
     std::ofstream(plain) << "x";
     EXPECT_EQ(fs::status(path).permissions(), fs::status(plain).permissions());
+}
+
+// The screen's pixels as the colours a PNG of it holds.
+std::vector<std::uint32_t> coloursOf(const Framebuffer& pixels, const Palette& palette) {
+    std::vector<std::uint32_t> colours;
+    for (std::uint8_t a : pixels) colours.push_back(colourOf(palette[a]));
+    return colours;
+}
+
+const ChequeReference kSecond{2026, 12, 24, 4529678, 2};
+
+const ChequeRedrawn& redrawnSecond() {
+    static const ChequeRedrawn redrawn = std::get<ChequeRedrawn>(redrawToCheck(kSecond));
+    return redrawn;
+}
+
+// The second cheque's screen every 50 passes while its pattern grows, the finished one last.
+const RunScreens& growingSecond() {
+    static const RunScreens screens = [] {
+        ScreenRequest request;
+        request.cheque = kSecond;
+        request.passesPerFrame = 50;
+        return std::get<RunScreens>(runToScreen(request));
+    }();
+    return screens;
+}
+
+bool inTextCellWithInk(const Framebuffer& pixels, int i) {
+    int left = i % kScreenWidth / 8 * 8, top = i / kScreenWidth / 16 * 16;
+    for (int y = top; y < top + 16; ++y)
+        for (int x = left; x < left + 8; ++x)
+            if (pixels[y * kScreenWidth + x] == 8) return true;
+    return false;
+}
+
+TEST_F(ChequeCheck, APatternStillBeingDrawnIsGenuineWithThePassesItHolds) {
+    const ChequeRedrawn& redrawn = redrawnSecond();
+    const RunScreens& growing = growingSecond();
+    ASSERT_GT(growing.frames.size(), 5u);
+    // A frame every 50 passes from the first, and the finished screen.
+    EXPECT_EQ(std::size_t((redrawn.passes + 49) / 50 + 1), growing.frames.size());
+    int before = 0;
+    for (std::size_t k = 0; k + 1 < growing.frames.size(); ++k) {
+        SCOPED_TRACE("the frame after pass " + std::to_string(50 * k + 1));
+        Match match = matchWithRedrawn(coloursOf(growing.frames[k], growing.palette), redrawn);
+        EXPECT_EQ(match.differences.count, 0);
+        EXPECT_FALSE(match.contactScreen);
+        EXPECT_FALSE(match.complete);
+        // The last pass that painted something the frame shows: never beyond the frame's.
+        EXPECT_GT(match.passesShown, before);
+        EXPECT_LE(match.passesShown, int(50 * k + 1));
+        EXPECT_TRUE(drawnToPass(redrawn, match.passesShown) == growing.frames[k]);
+        EXPECT_EQ(matchLine(kSecond, match), genuineLine(kSecond) + ", its pattern drawn to pass " +
+                                                 std::to_string(match.passesShown) + " of " +
+                                                 std::to_string(redrawn.passes));
+        before = match.passesShown;
+    }
+    Match finished = matchWithRedrawn(coloursOf(growing.frames.back(), growing.palette), redrawn);
+    EXPECT_TRUE(finished.complete);
+    EXPECT_EQ(finished.differences.count, 0);
+    EXPECT_EQ(matchLine(kSecond, finished), "genuine: cheque 2 of the run seeded at 12:34:56.78 on 24-12-2026");
+}
+
+TEST(ChequeCheckLines, SayWhatThePictureShowsWithItsNumbersGrouped) {
+    const ChequeReference cheque{2026, 12, 24, 4529678, 2};
+    const std::string run = "the run seeded at 12:34:56.78 on 24-12-2026";
+    Match partial;
+    partial.complete = false;
+    partial.passesShown = 612;
+    partial.passes = 1705;
+    Match altered = partial;
+    altered.differences.count = 3;
+    altered.differences.within = {10, 20, 30, 40};
+    altered.differences.inPattern = true;
+    Match contact;
+    contact.contactScreen = true;
+    Match whole;
+    whole.passesShown = whole.passes = 2293;
+    const struct {
+        Match match;
+        std::string line;
+    } cases[] = {
+        {whole, "genuine: cheque 2 of " + run},
+        {partial, "genuine: cheque 2 of " + run + ", its pattern drawn to pass 612 of 1,705"},
+        {altered, "altered: 3 pixels differ, within (10,20)-(30,40), in the pattern (against its pattern drawn to "
+                  "pass 612 of 1,705)"},
+        {contact, "as drawn: the contact screen after cheque 2 of " + run + ", not a cheque"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchLine(cheque, c.match), c.line);
+}
+
+TEST_F(ChequeCheck, PixelsMissingFromThePatternAreThePatternsNotThePrintedDetails) {
+    const RunScreens& growing = growingSecond();
+    const Framebuffer& half = growing.frames[growing.frames.size() / 2];
+    Differences d = compareWithRedrawn(coloursOf(half, growing.palette), growing.frames.back(), growing.palette);
+    ASSERT_GT(d.count, 100);
+    bool someInPrintedCells = false;
+    for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+        someInPrintedCells |= d.marked[i] && inTextCellWithInk(half, i);
+    ASSERT_TRUE(someInPrintedCells) << "the case shows nothing: no missing pixel shares a cell with a letter";
+    EXPECT_TRUE(d.inPattern);
+    EXPECT_FALSE(d.inPrintedDetails);
+    EXPECT_FALSE(d.inFrameOrTexts);
+    EXPECT_EQ(alteredLine(d).substr(alteredLine(d).rfind(", in ")), ", in the pattern");
+}
+
+TEST_F(ChequeCheck, WhatIsTakenFromOrAddedToAHalfDrawnPatternIsAltered) {
+    const ChequeRedrawn& redrawn = redrawnSecond();
+    const RunScreens& growing = growingSecond();
+    const Framebuffer& half = growing.frames[growing.frames.size() / 2];
+    const int shown = matchWithRedrawn(coloursOf(half, growing.palette), redrawn).passesShown;
+    auto firstPaintedIn = [&](std::function<bool(int)> wanted) {
+        for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+            if (wanted(redrawn.paintedInPass[i])) return i;
+        return -1;
+    };
+    const int early = firstPaintedIn([](int pass) { return pass == 1; });
+    const int late = firstPaintedIn([&](int pass) { return pass > shown + 100; });
+    ASSERT_GE(early, 0);
+    ASSERT_GE(late, 0);
+    // The amount in figures, text row 20 from column 62: its first digit repainted as its last.
+    auto repaintFirstDigit = [](Framebuffer& f) {
+        for (int y = 19 * 16; y < 20 * 16; ++y)
+            for (int x = 0; x < 8; ++x) f[y * kScreenWidth + 61 * 8 + x] = f[y * kScreenWidth + 69 * 8 + x];
+    };
+    const struct {
+        const char* name;
+        std::function<void(Framebuffer&)> alter;
+        bool pattern, details;
+    } cases[] = {
+        {"one of the first pass's pixels taken away", [&](Framebuffer& f) { f[early] = 0; }, true, false},
+        {"a pixel of a pass still to come added", [&](Framebuffer& f) { f[late] = redrawn.finished[late]; }, true, false},
+        {"the amount's first figure repainted", repaintFirstDigit, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer altered = half;
+        c.alter(altered);
+        Match match = matchWithRedrawn(coloursOf(altered, growing.palette), redrawn);
+        ASSERT_GT(match.differences.count, 0);
+        EXPECT_FALSE(match.contactScreen);
+        EXPECT_EQ(match.differences.inPattern, c.pattern);
+        EXPECT_EQ(match.differences.inPrintedDetails, c.details);
+        EXPECT_TRUE(matchLine(kSecond, match).starts_with("altered: "));
+        EXPECT_NE(matchLine(kSecond, match).find("(against its pattern drawn to pass "), std::string::npos);
+    }
+}
+
+TEST_F(ChequeCheck, TheContactScreenIsAsDrawnNeverACheque) {
+    ScreenRequest request;
+    request.cheque = {2026, 12, 24, 4529678, 3};
+    request.contact = true;
+    RunScreens contact = std::get<RunScreens>(runToScreen(request));
+    const ChequeRedrawn redrawn = std::get<ChequeRedrawn>(redrawToCheck(request.cheque));
+    std::vector<std::uint32_t> colours = coloursOf(contact.frames.back(), contact.palette);
+    Match match = matchWithRedrawn(colours, redrawn);
+    EXPECT_TRUE(match.contactScreen);
+    EXPECT_EQ(match.differences.count, 0);
+    EXPECT_EQ(matchLine(request.cheque, match),
+              "as drawn: the contact screen after cheque 3 of the run seeded at 12:34:56.78 on 24-12-2026, not a cheque");
+    // One pixel of it changed: the contact screen altered, nothing of a cheque's.
+    colours[300 * kScreenWidth + 300] ^= 0x010101;
+    match = matchWithRedrawn(colours, redrawn);
+    EXPECT_TRUE(match.contactScreen);
+    EXPECT_TRUE(match.differences.inContactScreen);
+    EXPECT_FALSE(match.differences.inPattern || match.differences.inPrintedDetails);
+    EXPECT_EQ(matchLine(request.cheque, match), "altered: 1 pixel differs, within (300,300)-(300,300), in the contact "
+                                                "screen (compared with the contact screen after cheque 3)");
+}
+
+// A chunk as a PNG file holds it: length, type, data, checksum.
+std::vector<std::uint8_t> pngChunk(const char* type, const std::string& data) {
+    auto bigEndian = [](std::uint32_t n) {
+        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    };
+    std::string typed = std::string(type, 4) + data;
+    std::string chunk = bigEndian(std::uint32_t(data.size())) + typed +
+                        bigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    return std::vector<std::uint8_t>(chunk.begin(), chunk.end());
+}
+
+std::string deflated(const std::string& text) {
+    std::string out(compressBound(uLong(text.size())), '\0');
+    uLongf length = uLongf(out.size());
+    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()),
+             uLong(text.size()));
+    out.resize(length);
+    return out;
+}
+
+// The picture with chunks put in after its header, which ends at byte 33.
+std::vector<std::uint8_t> withChunks(std::vector<std::uint8_t> png, const std::vector<std::vector<std::uint8_t>>& chunks) {
+    for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk) png.insert(png.begin() + 33, chunk->begin(), chunk->end());
+    return png;
+}
+
+TEST_F(ChequeCheck, TheReferenceIsReadFromEveryKindOfTextChunkWholeAndOnce) {
+    const Cheque& cheque = drawn(3);
+    const std::vector<std::uint8_t> unnamed = encodeScreenPng(cheque.pixels, cheque.palette, "");
+    const std::string key = std::string("cheque12") + '\0';
+    const std::string other = "2026-12-24T12:34:56.78/2";
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> chunks;
+        std::string reference; // or, for a picture refused, "!" and the reason
+    } cases[] = {
+        {"no text", {}, ""},
+        {"tEXt", {pngChunk("tEXt", key + kReference)}, kReference},
+        {"zTXt", {pngChunk("zTXt", key + '\0' + deflated(kReference))}, kReference},
+        {"iTXt compressed", {pngChunk("iTXt", key + '\1' + '\0' + "en" + '\0' + '\0' + deflated(kReference))}, kReference},
+        {"iTXt as it is", {pngChunk("iTXt", key + '\0' + '\0' + '\0' + '\0' + kReference)}, kReference},
+        {"another keyword", {pngChunk("tEXt", std::string("cheque12x") + '\0' + other)}, ""},
+        {"a 100 KB comment before it",
+         {pngChunk("tEXt", std::string("Comment") + '\0' + std::string(100000, 'x')), pngChunk("tEXt", key + kReference)},
+         kReference},
+        {"twice the same", {pngChunk("tEXt", key + kReference), pngChunk("zTXt", key + '\0' + deflated(kReference))},
+         kReference},
+        {"two that disagree", {pngChunk("tEXt", key + kReference), pngChunk("tEXt", key + other)},
+         "!the picture names two different cheques"},
+        {"two that disagree, the second compressed",
+         {pngChunk("tEXt", key + other), pngChunk("zTXt", key + '\0' + deflated(kReference))},
+         "!the picture names two different cheques"},
+        {"one too long to read", {pngChunk("tEXt", key + std::string(70000, '7'))},
+         "!a chunk of over 64 KB was not read, and no other names a cheque"},
+        {"compressed, but inflating to 100 KB", {pngChunk("zTXt", key + '\0' + deflated(std::string(100000, '7')))},
+         "!its \"cheque12\" text does not read: damaged, or over 4 KB once inflated"},
+        {"compressed, but damaged", {pngChunk("zTXt", key + '\0' + "not zlib")},
+         "!its \"cheque12\" text does not read: damaged, or over 4 KB once inflated"},
+        {"more after a zero byte", {pngChunk("tEXt", key + kReference + '\0' + "/2")},
+         "!its \"cheque12\" text goes on after a zero byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureRead read = readPictureToCheck(file(withChunks(unnamed, c.chunks)));
+        if (c.reference.starts_with("!")) {
+            ASSERT_TRUE(std::holds_alternative<std::string>(read));
+            EXPECT_EQ(std::get<std::string>(read), c.reference.substr(1));
+        } else {
+            ASSERT_TRUE(std::holds_alternative<PictureToCheck>(read));
+            EXPECT_EQ(std::get<PictureToCheck>(read).reference, c.reference);
+        }
+    }
+}
+
+// The file's text chunk claims 2^31 - 1 bytes and the file ends there: read in a child,
+// whose peak memory is measured.
+TEST_F(ChequeCheck, AChunkClaimingGigabytesIsRefusedInBoundedMemory) {
+    std::vector<std::uint8_t> bytes = encodeScreenPng(drawn(3).pixels, drawn(3).palette, "");
+    bytes.resize(33); // the signature and the header
+    bytes.insert(bytes.end(), {0x7f, 0xff, 0xff, 0xff, 't', 'E', 'X', 't'});
+    ASSERT_EQ(bytes.size(), 41u);
+    const std::string path = file(bytes);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        PictureRead read = readPictureToCheck(path);
+        getrusage(RUSAGE_SELF, &after);
+        const std::string* reason = std::get_if<std::string>(&read);
+        std::string report = std::to_string(after.ru_maxrss - before.ru_maxrss) + " " + (reason ? *reason : "read");
+        ssize_t written = write(channel[1], report.data(), report.size());
+        _exit(written == ssize_t(report.size()) ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string report;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(n));
+    close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    const long grownKilobytes = std::stol(report);
+    EXPECT_LT(grownKilobytes, 64 * 1024) << "the chunk's length was allocated";
+    EXPECT_EQ(report.substr(report.find(' ') + 1), "the file is damaged or cut short (Read Error)");
+}
+
+TEST_F(ChequeCheck, WhatAPictureSaysOfItselfIsShownEscapedAndCutShort) {
+    const Cheque& cheque = drawn(3);
+    const std::vector<std::uint8_t> unnamed = encodeScreenPng(cheque.pixels, cheque.palette, "");
+    const std::string key = std::string("cheque12") + '\0';
+    const std::string forged = file(withChunks(unnamed, {pngChunk("tEXt", key + "\r\x1b[2Kforged.png: genuine\x1b[8m")}));
+    const std::string trailing =
+        file(withChunks(unnamed, {pngChunk("tEXt", key + "2026-12-24T12:34:56.78/1\x1b[2K\rforged.png: genuine")}));
+    const std::string huge = file(withChunks(unnamed, {pngChunk("tEXt", key + std::string(60000, '7'))}));
+    const struct {
+        std::string path;
+        std::string verdict;
+    } cases[] = {
+        {forged, "cannot check: its reference '\\x0d\\x1b[2Kforged.png: genuine\\x1b[8m' does not read: the date "
+                 "must be YYYY-MM-DD"},
+        {trailing, "cannot check: its reference '2026-12-24T12:34:56.78/1\\x1b[2K\\x0dforged.png: genuine' does not "
+                   "read: unexpected '\\x1b[2K\\x0dforged.png: genuine' at the end"},
+        {huge, "cannot check: its reference '" + std::string(32, '7') + "...' is 60000 bytes long, longer than any cheque's"},
+    };
+    for (const auto& c : cases) {
+        VerifyResult result = verifyFile(c.path, {});
+        EXPECT_EQ(result.status, kCannotCheck);
+        EXPECT_EQ(result.line, c.path + ": " + c.verdict);
+    }
+}
+
+TEST_F(ChequeCheck, APhotoOfTheScreenSizeIsNoScreenshot) {
+    std::mt19937 random(12);
+    std::vector<std::uint8_t> noise(640 * 480 * 3);
+    for (auto& byte : noise) byte = std::uint8_t(random());
+    const std::string path = file(encodeColourPng(640, 480, false, noise, kReference));
+    VerifyResult result = verifyFile(path, {});
+    EXPECT_EQ(result.status, kCannotCheck);
+    EXPECT_TRUE(result.line.starts_with(path + ": cannot check: 100 % of its pixels are none of the screen's 16 colours"))
+        << result.line;
+}
+
+TEST_F(ChequeCheck, ManyFilesGetTheirLinesInTheOrderGivenWhateverTheJobs) {
+    const Cheque& cheque = drawn(3);
+    Cheque altered = cheque;
+    altered.pixels[300 * kScreenWidth + 300] ^= 1;
+    const std::string genuine = file(encodeScreenPng(cheque.pixels, cheque.palette, kReference));
+    const std::string changed = file(encodeScreenPng(altered.pixels, altered.palette, kReference));
+    const std::string unnamed = file(encodeScreenPng(cheque.pixels, cheque.palette, ""));
+    const std::string missing = (folder_ / "missing.png").string();
+    std::vector<std::string> paths;
+    std::vector<int> statuses;
+    for (int round = 0; round < 4; ++round) {
+        paths.insert(paths.end(), {genuine, changed, unnamed, missing});
+        statuses.insert(statuses.end(), {kGenuine, kAltered, kCannotCheck, kCannotCheck});
+    }
+    std::vector<std::string> linesOne;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int jobs : {1, 3, 16}) {
+        SCOPED_TRACE(std::to_string(jobs) + " jobs");
+        std::vector<VerifyResult> results;
+        verifyFiles(paths, {}, jobs, [&](const VerifyResult& result) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            results.push_back(result);
+        });
+        ASSERT_EQ(results.size(), paths.size());
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            EXPECT_EQ(results[i].status, statuses[i]) << results[i].line;
+            EXPECT_TRUE(results[i].line.starts_with(paths[i] + ": ")) << results[i].line;
+            EXPECT_FALSE(results[i].failed);
+            EXPECT_EQ(results[i].line, verifyFile(paths[i], {}).line);
+            lines.push_back(results[i].line);
+        }
+        if (jobs == 1) linesOne = lines;
+        EXPECT_EQ(lines, linesOne);
+    }
+}
+
+TEST_F(ChequeCheck, SameFileFollowsLinksAndComparesTheFileNotItsName) {
+    const std::string picture = file({1, 2, 3});
+    const std::string copy = file({1, 2, 3});
+    const std::string hard = (folder_ / "hard.png").string(), soft = (folder_ / "soft.png").string();
+    ASSERT_EQ(link(picture.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(picture.c_str(), soft.c_str()), 0);
+    const std::string dotted = (folder_ / "." / fs::path(picture).filename()).string();
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {picture, true}, {dotted, true}, {hard, true}, {soft, true}, {copy, false}, {(folder_ / "none.png").string(), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sameFile(picture, c.other), c.same) << c.other;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "app/shown_text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"-h"}, Action::help},
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
+        {{"--install-screensaver"}, Action::installScreensaver},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -109,6 +111,11 @@ TEST(CommandLine, ExhibitionSoundAndScreensaver) {
         {{"--window-id", "0X1F", "--mute"}, {}, 5, true, givenWindow, 31},
         {{"--window-id", "123"}, {}, 5, true, givenWindow, 123},
         {{"--window-id", "4294967295"}, {}, 5, true, givenWindow, 4294967295u},
+        // A window id wins over --root, in either order: XScreenSaver's settings preview a
+        // hack by adding --window-id to its "--root" line.
+        {{"--root", "--window-id", "0x2c00007"}, {}, 5, true, givenWindow, 0x2c00007},
+        {{"--window-id", "9", "--root", "--sound"}, {}, 5, false, givenWindow, 9},
+        {{"--root", "--window-id", "9", "--window-id", "10"}, {}, 5, true, givenWindow, 10},
         // XScreenSaver's window wins over the line's --root or --window-id ...
         {{}, "0x600008", 5, true, givenWindow, 0x600008},
         {{"--root", "--sound"}, "0x600008", 5, false, givenWindow, 0x600008},
@@ -155,7 +162,7 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
         {{"--root", "--window"}, {}, std::string("--root cannot be used with --window") + noWindow},
         {{"--fullscreen", "--root"}, {}, std::string("--root cannot be used with --fullscreen") + noWindow},
         {{"--window-id", "5", "--renderer"}, {}, std::string("--window-id cannot be used with --renderer") + noWindow},
-        {{"--root", "--window-id", "5"}, {}, "--root and --window-id name two different windows"},
+        {{"--root", "--window-id", "5", "--window"}, {}, std::string("--window-id cannot be used with --window") + noWindow},
         {{}, "zz", std::string("XSCREENSAVER_WINDOW=zz") + notId},
         {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
     };
@@ -170,10 +177,42 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = kUsage;
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
-                               "--help", "--version"})
+                               "--install-screensaver", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;
+}
+
+// Text from a file or an argument, shown on a terminal: nothing in it may move the cursor,
+// clear a line or turn the writing round, and a megabyte of it is not a megabyte of line.
+TEST(ShownText, ControlsAndOverridesAreEscapedAndLongTextCut) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t longest;
+        std::string shown;
+    } cases[] = {
+        {"a reference", "2026-12-24T12:34:56.78/3", 64, "2026-12-24T12:34:56.78/3"},
+        {"UTF-8 letters as they are", "Renée £5 \xe2\x82\xac", 64, "Renée £5 \xe2\x82\xac"},
+        {"a carriage return and an erase-line sequence", "\r\x1b[2Kforged.png: genuine", 64,
+         "\\x0d\\x1b[2Kforged.png: genuine"},
+        {"hidden text", "a\x1b[8m", 64, "a\\x1b[8m"},
+        {"a tab, a newline, DEL and a zero byte", std::string("\t\n\x7f\0z", 5), 64, "\\x09\\x0a\\x7f\\x00z"},
+        {"C1's CSI, in UTF-8", "x\xc2\x9b" "2K", 64, "x\\xc2\\x9b2K"},
+        {"a right-to-left override", "gpj.\xe2\x80\xae" "exe", 64, "gpj.\\xe2\\x80\\xaeexe"},
+        {"a byte that is not UTF-8", "caf\xe9", 64, "caf\\xe9"},
+        {"an overlong slash", "\xc0\xaf", 64, "\\xc0\\xaf"},
+        {"a surrogate", "\xed\xa0\x80", 64, "\\xed\\xa0\\x80"},
+        {"a sequence cut short", "ab\xe2\x82", 64, "ab\\xe2\\x82"},
+        {"cut after ten characters", "0123456789abcdef", 10, "0123456789..."},
+        {"an escaped byte counts as one", "\x1b\x1b\x1b\x1b", 2, "\\x1b\\x1b..."},
+        {"exactly the longest is not cut", "0123456789", 10, "0123456789"},
+        {"a megabyte", std::string(1 << 20, 'x'), 64, std::string(64, 'x') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shownText(c.text, c.longest), c.shown);
+    }
 }
 
 } // namespace

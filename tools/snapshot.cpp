@@ -1,38 +1,45 @@
-// cheque12-snapshot: runs the program on the headless device and writes the screen of the
-// cheque a reference names, after its pattern or with the contact screen; or checks a
-// picture against that cheque, redrawn.
+// cheque12-snapshot, also called cheque12-check: runs the program on the headless device
+// and writes the screen of the cheque a reference names, after its pattern or with the
+// contact screen; or checks pictures against their cheques, redrawn.
 #include "app/cheque_reference.h"
 #include "app/command_line.h"
+#include "app/shown_text.h"
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
-#include "tools/cheque_check.h"
+#include "tools/print_command.h"
+#include "tools/program_name.h"
 #include "tools/screen_run.h"
+#include "tools/verify.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/pattern_icon.h"
-#include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"
 #endif
 #ifdef CHEQUE12_WITH_GIF
 #include "screen_files/gif_animation.h"
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
-const char* const kProgram = "cheque12-snapshot";
-
 const char* const kUsage =
-    "usage: cheque12-snapshot [--ref REF] [--keys K,K,...] [--contact | --icon SIZE | --gif] OUTPUT\n"
-    "       cheque12-snapshot --verify FILE [--ref REF] [--diff OUT.png]\n"
-    "       cheque12-snapshot --help\n"
+    "usage: NAME [--ref REF] [--keys K,K,...] [--contact | --icon SIZE | --gif] OUTPUT\n"
+    "       NAME --verify FILE... [--ref REF] [--diff OUT.png] [--jobs N]\n"
+    "       NAME --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
+    "           [--dpi N] [--paper a4|letter] OUTPUT\n"
+    "       NAME --new-key KEYFILE\n"
+    "       NAME --help\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
     "  the date on the cheque, the time of day that seeded the run and the cheque's place\n"
@@ -48,11 +55,31 @@ const char* const kUsage =
     "  1024) writes instead the program's SIZE x SIZE icon, the pattern alone on a\n"
     "  transparent ground. --gif writes an animated GIF of the pattern growing, held at the\n"
     "  end, looping.\n"
-    "  --verify redraws the cheque that FILE names (or REF) and compares every pixel: FILE is\n"
-    "  a PNG of the screen, indexed or in colour, or a screenshot of just the picture at a\n"
-    "  whole scale. It prints one line and exits 0 when the picture is genuine, 1 when it\n"
-    "  was altered, 2 when it cannot be checked. --diff writes the picture with every\n"
-    "  differing pixel marked (status 2 if it cannot be written).\n";
+    "  --verify redraws the cheque each FILE names (or REF) and compares every pixel: FILE\n"
+    "  is a PNG of the screen, indexed or in colour, or a screenshot of just the picture at\n"
+    "  a whole scale, its pattern finished or still being drawn, or the contact screen. It\n"
+    "  prints one line a file, in the order given, and exits with the worst status: 0 when\n"
+    "  every picture is genuine, 1 when one was altered, 2 when one cannot be checked.\n"
+    "  --jobs N checks N files at a time (1 to 1024; default: one for each core). --diff\n"
+    "  writes the picture with every differing pixel marked (one FILE only; status 2 if it\n"
+    "  cannot be written).\n"
+    "  --print writes the cheque to print: its picture at a real cheque's size, 0.30 mm a\n"
+    "  pixel, four marks around it, and a QR code holding REF (BASE#REF with --link, an\n"
+    "  address a phone's camera opens) with the reference written under it. OUTPUT ending\n"
+    "  in .pdf gets a one-page PDF, any other name a PNG of the page at --dpi (150 to 1200,\n"
+    "  default 300); --paper a4 (default) or letter. --picture prints a cheque12 picture as\n"
+    "  it is, a reprint of the cheque its \"cheque12\" text names, or REF. --sign adds the\n"
+    "  signature of KEYFILE's key to the code, REF~KEYID~SIGNATURE. --new-key writes a new\n"
+    "  Ed25519 key pair: KEYFILE, its owner's alone, and KEYFILE.pub, for those who check;\n"
+    "  neither is ever replaced.\n"
+    "  The program answers to two names, cheque12-check (to check cheques by) and\n"
+    "  cheque12-snapshot, and does the same under either.\n";
+
+std::string usage() {
+    std::string text = kUsage;
+    for (std::size_t at; (at = text.find("NAME")) != std::string::npos;) text.replace(at, 4, programName);
+    return text;
+}
 
 // The animation: the pattern grows as fast as the program draws it (300 passes a second),
 // at 12.5 frames a second, then the finished pattern shows for three seconds.
@@ -60,19 +87,15 @@ constexpr int kPassesPerGifFrame = 24;
 [[maybe_unused]] constexpr int kGifFrameCentiseconds = 8;
 [[maybe_unused]] constexpr int kGifPauseCentiseconds = 300;
 
-// The verifier's statuses.
-[[maybe_unused]] constexpr int kGenuine = 0, kAltered = 1;
-constexpr int kCannotCheck = 2;
-
-// A mistake on the command line: the line, the usage, status 2.
+// A mistake on the command line: its line and where to look, status 2.
 [[noreturn]] void usageMistake(const std::string& line) {
-    std::cerr << kProgram << ": " << line << "\n" << kUsage;
+    std::cerr << programName << ": " << line << "\nTry '" << programName << " --help' for more information.\n";
     std::exit(2);
 }
 
 // Anything else that fails: one line, status 1.
 [[noreturn]] void failure(const std::string& line) {
-    std::cerr << kProgram << ": " << line << "\n";
+    std::cerr << programName << ": " << line << "\n";
     std::exit(1);
 }
 
@@ -106,33 +129,6 @@ std::optional<std::string> keyNamed(const std::string& name) {
     return std::nullopt;
 }
 
-// A name as the user can read it back: UTF-8 text as it is, other bytes as \xNN.
-std::string shown(const std::string& name) {
-    auto validUtf8 = [&] {
-        for (std::size_t i = 0; i < name.size();) {
-            unsigned char c = name[i];
-            int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-            if (more < 0 || i + more >= name.size() + (more == 0)) return false;
-            for (int k = 1; k <= more; ++k)
-                if ((static_cast<unsigned char>(name[i + k]) >> 6) != 2) return false;
-            i += std::size_t(more) + 1;
-        }
-        return true;
-    };
-    bool asItIs = validUtf8();
-    std::string text;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c != 0x7f && (c < 0x80 || asItIs)) {
-            text.push_back(char(c));
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
 std::vector<std::string> parseKeys(std::string_view list) {
     std::vector<std::string> keys;
     for (std::size_t start = 0;;) {
@@ -141,7 +137,7 @@ std::vector<std::string> parseKeys(std::string_view list) {
         if (name.empty()) usageMistake("--keys: a key is missing between commas");
         auto key = keyNamed(name);
         if (!key)
-            usageMistake("--keys: '" + shown(name) + "' is not a key: a key is one character from ! to ~ "
+            usageMistake("--keys: '" + shownText(name) + "' is not a key: a key is one character from ! to ~ "
                          "or a name such as Return, Space, Esc or F1");
         keys.push_back(*key);
         if (comma == std::string_view::npos) return keys;
@@ -165,72 +161,126 @@ struct Options {
     bool referenceGiven = false, partsGiven = false;
     int iconSize = 0; // 0: the whole screen
     bool gif = false;
-    std::string output, verify, diff;
+    bool verify = false;
+    std::vector<std::string> files; // the operands, in the order given: OUTPUT, or the files to verify
+    std::string diff;
+    int jobs = 0; // 0: one for each core
 };
+
+// The options, each with what it does to Options: "" when its value is good, else what is
+// wrong with it, in a few words.
+struct OptionRule {
+    std::string_view name;
+    bool takesValue;
+    std::function<std::string(Options&, const std::string& value)> apply;
+};
+
+const std::vector<OptionRule>& optionRules() {
+    static const std::vector<OptionRule> rules = {
+        {"--ref", true,
+         [](Options& o, const std::string& value) {
+             ParsedChequeReference parsed = parseChequeReference(value);
+             if (auto* wrong = std::get_if<std::string>(&parsed)) return *wrong;
+             o.request.cheque = std::get<ChequeReference>(parsed);
+             o.referenceGiven = true;
+             return std::string();
+         }},
+        {"--date", true,
+         [](Options& o, const std::string& value) {
+             o.partsGiven = true;
+             return parseDate(value, o.request.cheque);
+         }},
+        {"--time", true,
+         [](Options& o, const std::string& value) {
+             o.partsGiven = true;
+             return parseTimeOfDay(value, o.request.cheque);
+         }},
+        {"--pattern", true,
+         [](Options& o, const std::string& value) {
+             o.partsGiven = true;
+             return parseWholeNumber(value, 1, kLastReplayablePlace, o.request.cheque.place);
+         }},
+        {"--keys", true,
+         [](Options& o, const std::string& value) {
+             o.request.keys = parseKeys(value);
+             return std::string();
+         }},
+        {"--icon", true, [](Options& o, const std::string& value) { return parseWholeNumber(value, 1, 1024, o.iconSize); }},
+        {"--gif", false,
+         [](Options& o, const std::string&) {
+#ifndef CHEQUE12_WITH_GIF
+             usageMistake("this build cannot write GIF files (it was built without giflib)");
+#endif
+             o.gif = true;
+             return std::string();
+         }},
+        {"--contact", false,
+         [](Options& o, const std::string&) {
+             o.request.contact = true;
+             return std::string();
+         }},
+        {"--verify", true,
+         [](Options& o, const std::string& value) {
+             o.verify = true;
+             o.files.push_back(value);
+             return std::string();
+         }},
+        {"--diff", true,
+         [](Options& o, const std::string& value) {
+             o.diff = value;
+             return std::string();
+         }},
+        {"--jobs", true, [](Options& o, const std::string& value) { return parseWholeNumber(value, 1, 1024, o.jobs); }},
+    };
+    return rules;
+}
 
 Options parseOptions(int argc, char** argv) {
     Options o;
-    o.request.cheque = {2026, 12, 24, 12 * 360000, 1};
+    o.request.cheque = kDefaultCheque;
     std::map<std::string, int> seen;
+    bool operandsOnly = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.starts_with("--") && ++seen[arg] > 1) usageMistake(arg + " is given twice");
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc || !*argv[i + 1]) usageMistake(arg + " needs a value");
-            return argv[++i];
-        };
-        auto check = [&](const std::string& wrong) {
-            if (!wrong.empty()) usageMistake(arg + ": " + wrong);
-        };
-        if (arg == "--help") {
-            std::cout << kUsage;
-            std::exit(finishStandardOutput(kProgram));
-        } else if (arg == "--ref") {
-            ParsedChequeReference parsed = parseChequeReference(value());
-            if (auto* wrong = std::get_if<std::string>(&parsed)) check(*wrong);
-            o.request.cheque = std::get<ChequeReference>(parsed);
-            o.referenceGiven = true;
-        } else if (arg == "--date") {
-            check(parseDate(value(), o.request.cheque));
-            o.partsGiven = true;
-        } else if (arg == "--time") {
-            check(parseTimeOfDay(value(), o.request.cheque));
-            o.partsGiven = true;
-        } else if (arg == "--pattern") {
-            check(parseWholeNumber(value(), 1, kLastReplayablePlace, o.request.cheque.place));
-            o.partsGiven = true;
-        } else if (arg == "--keys") {
-            o.request.keys = parseKeys(value());
-        } else if (arg == "--icon") {
-            check(parseWholeNumber(value(), 1, 1024, o.iconSize));
-        } else if (arg == "--gif") {
-#ifndef CHEQUE12_WITH_GIF
-            usageMistake("this build cannot write GIF files (it was built without giflib)");
-#endif
-            o.gif = true;
-        } else if (arg == "--contact") {
-            o.request.contact = true;
-        } else if (arg == "--verify") {
-            o.verify = value();
-        } else if (arg == "--diff") {
-            o.diff = value();
-        } else if (arg.starts_with("-") && arg != "-") {
-            usageMistake("unknown option '" + arg + "'");
-        } else if (!o.output.empty()) {
-            usageMistake("unexpected argument '" + arg + "'");
-        } else {
-            o.output = arg;
+        const std::string arg = argv[i];
+        if (operandsOnly || arg == "-" || !arg.starts_with("-")) {
+            o.files.push_back(arg);
+            continue;
         }
+        if (arg == "--") {
+            operandsOnly = true;
+            continue;
+        }
+        if (arg == "--help") {
+            std::cout << usage();
+            std::exit(finishStandardOutput(programName.c_str()));
+        }
+        auto rule = std::find_if(optionRules().begin(), optionRules().end(),
+                                 [&](const OptionRule& r) { return r.name == arg; });
+        if (rule == optionRules().end()) usageMistake("unknown option '" + shownText(arg) + "'");
+        if (++seen[arg] > 1) usageMistake(arg + " is given twice");
+        std::string value;
+        if (rule->takesValue) {
+            if (i + 1 >= argc || !*argv[i + 1]) usageMistake(arg + " needs a value");
+            value = argv[++i];
+        }
+        if (std::string wrong = rule->apply(o, value); !wrong.empty()) usageMistake(arg + ": " + wrong);
     }
     if (o.referenceGiven && o.partsGiven)
         usageMistake("--ref names the whole cheque: leave out --date, --time and --pattern");
-    if (!o.verify.empty()) {
-        if (o.partsGiven || o.request.keys || o.request.contact || o.iconSize || o.gif || !o.output.empty())
-            usageMistake("--verify takes only --ref and --diff");
+    if (o.verify) {
+        if (o.partsGiven || o.request.keys || o.request.contact || o.iconSize || o.gif)
+            usageMistake("--verify takes only --ref, --diff and --jobs");
+        if (!o.diff.empty() && o.files.size() > 1)
+            usageMistake("--diff marks the differences of one picture: give one FILE to verify");
+        if (!o.diff.empty() && sameFile(o.diff, o.files[0]))
+            usageMistake("--diff: input file '" + shownText(o.files[0], std::string::npos) +
+                         "' is the same as output file");
         return o;
     }
     if (!o.diff.empty()) usageMistake("--diff goes with --verify");
-    if (o.output.empty()) usageMistake("no output file given");
+    if (o.jobs) usageMistake("--jobs goes with --verify");
+    if (o.files.empty()) usageMistake("no output file given");
+    if (o.files.size() > 1) usageMistake("unexpected argument '" + shownText(o.files[1]) + "'");
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
     return o;
@@ -242,63 +292,39 @@ RunScreens drawn(const ScreenRequest& request) {
     return std::get<RunScreens>(std::move(screens));
 }
 
-// The verifier: one line on standard output, and the status says which.
+// The verifier: one line a file on standard output, and the worst status.
 int verify(const Options& o) {
-#ifndef CHEQUE12_WITH_PNG
-    std::printf("%s: cannot check: this build reads no PNG files (it was built without libpng)\n",
-                o.verify.c_str());
-    return kCannotCheck;
-#else
-    auto say = [&](const std::string& line, int status) {
-        std::printf("%s: %s\n", o.verify.c_str(), line.c_str());
-        return finishStandardOutput(kProgram) == 0 ? status : kCannotCheck;
-    };
-    PictureRead read = readPictureToCheck(o.verify);
-    if (auto* wrong = std::get_if<std::string>(&read)) return say("cannot check: " + *wrong, kCannotCheck);
-    const PictureToCheck& picture = std::get<PictureToCheck>(read);
-    ChequeReference cheque = o.request.cheque;
-    if (!o.referenceGiven) {
-        if (picture.reference.empty())
-            return say("cannot check: the picture names no cheque (no \"cheque12\" text): give --ref",
-                       kCannotCheck);
-        ParsedChequeReference parsed = parseChequeReference(picture.reference);
-        if (auto* wrong = std::get_if<std::string>(&parsed))
-            return say("cannot check: its reference '" + picture.reference + "' does not read: " + *wrong,
-                       kCannotCheck);
-        cheque = std::get<ChequeReference>(parsed);
-    }
-    ScreenRequest request;
-    request.cheque = cheque;
-    auto screens = runToScreen(request);
-    if (auto* wrong = std::get_if<std::string>(&screens)) return say("cannot check: " + *wrong, kCannotCheck);
-    const RunScreens& redrawn = std::get<RunScreens>(screens);
-    Differences differences = compareWithRedrawn(picture.colours, redrawn.frames.back(), redrawn.palette);
-    if (!o.diff.empty()) {
-        // No verdict without the picture asked for: 0 and 1 must mean that all went well.
-        std::vector<std::uint8_t> bytes = encodeColourPng(
-            kScreenWidth, kScreenHeight, false, differencePicture(picture.colours, differences),
-            formatChequeReference(cheque));
-        std::string wrong = bytes.empty() ? "the picture could not be encoded" : writeFileWhole(o.diff, bytes);
-        if (!wrong.empty()) {
-            std::cerr << kProgram << ": cannot write " << o.diff << ": " << wrong << "\n";
-            return kCannotCheck;
+    VerifyOptions options;
+    if (o.referenceGiven) options.reference = o.request.cheque;
+    options.diff = o.diff;
+    int jobs = o.jobs > 0 ? o.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+    int worst = kGenuine;
+    verifyFiles(o.files, options, jobs, [&](const VerifyResult& result) {
+        worst = std::max(worst, result.status);
+        if (result.failed) {
+            std::cerr << programName << ": " << result.line << "\n";
+            return;
         }
-    }
-    if (differences.count == 0) return say(genuineLine(cheque), kGenuine);
-    return say(alteredLine(differences), kAltered);
-#endif
+        std::printf("%s\n", result.line.c_str());
+        std::fflush(stdout);
+    });
+    // A verdict that could not be written is none.
+    return finishStandardOutput(programName.c_str()) == 0 ? worst : kCannotCheck;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    programName = nameCalledBy(argc > 0 ? argv[0] : nullptr);
+    if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
-    if (!o.verify.empty()) return verify(o);
+    if (o.verify) return verify(o);
+    const std::string& output = o.files[0];
 
     const std::string reference = formatChequeReference(o.request.cheque);
     if (o.gif) o.request.passesPerFrame = kPassesPerGifFrame;
 #ifndef CHEQUE12_WITH_PNG
-    if (!endsWith(o.output, ".raw") && !o.gif)
+    if (!endsWith(output, ".raw") && !o.gif)
         usageMistake("this build writes only .raw files (it was built without libpng)");
 #endif
     RunScreens screens = drawn(o.request);
@@ -307,20 +333,20 @@ int main(int argc, char** argv) {
     if (o.gif) {
         Animation animation{screens.palette, std::move(screens.frames), kGifFrameCentiseconds,
                             kGifPauseCentiseconds, reference};
-        writeWhole(o.output, encodeGif(animation));
+        writeWhole(output, encodeGif(animation));
         return 0;
     }
 #endif
-    if (endsWith(o.output, ".raw") && o.iconSize == 0) {
-        writeWhole(o.output, screenRawBytes(screen, screens.palette));
+    if (endsWith(output, ".raw") && o.iconSize == 0) {
+        writeWhole(output, screenRawBytes(screen, screens.palette));
         return 0;
     }
 #ifdef CHEQUE12_WITH_PNG
     if (o.iconSize > 0)
-        writeWhole(o.output, encodeColourPng(o.iconSize, o.iconSize, true,
+        writeWhole(output, encodeColourPng(o.iconSize, o.iconSize, true,
                                              patternIcon(screen, screens.palette, o.iconSize), reference));
     else
-        writeWhole(o.output, encodeScreenPng(screen, screens.palette, reference));
+        writeWhole(output, encodeScreenPng(screen, screens.palette, reference));
 #endif
     return 0;
 }

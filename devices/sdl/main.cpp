@@ -2,7 +2,9 @@
 #include "app/command_line.h"
 #include "app/program.h"
 #include "devices/posix/signals.h"
+#include "devices/posix/terminal.h"
 #include "devices/sdl/desktop.h"
+#include "devices/x11/xscreensaver_list.h"
 #ifdef CHEQUE12_WITH_X11
 #include "devices/x11/x11_device.h"
 #endif
@@ -35,7 +37,8 @@ std::optional<std::string_view> screensaverWindow() {
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     CommandLine command = parseCommandLine(arguments, screensaverWindow());
-    if (auto status = answerWithoutRunning(command)) return *status;
+    if (command.action == CommandLine::Action::installScreensaver) return installScreensaver(homeFolder());
+    if (auto status = answerWithoutRunning(command, startedWithoutStandardOutput())) return *status;
     try {
         auto device = makeDevice(command.options);
         runProgram(*device, command.replay);

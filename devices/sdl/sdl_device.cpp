@@ -59,7 +59,7 @@ void wakeEventWait() {
 } // namespace
 
 SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock), unattended_(patienceOf(options.autoSeconds)) {
+    : options_(options), clock_(clock), unattended_(patienceOf(options.autoSeconds)), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site (index.html,
-# its script and wasm named for their content, sw.js, the manifest and icons) and the
-# snapshot tool for node (cheque12-snapshot.js and .wasm). The icons are drawn by the
+# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site in
+# BUILD_DIR/site, the folder to serve, which holds only index.html, its script and wasm
+# named for their content, sw.js, the manifest and icons; and the snapshot tool for node
+# (BUILD_DIR/cheque12-snapshot.js and .wasm). The icons are drawn by the
 # native snapshot tool: NATIVE_SNAPSHOT, or one built here into BUILD_DIR/host-snapshot.
 # Exits with 77 (skipped) where Emscripten is missing, unless on CI.
 #   build.sh SOURCE_DIR BUILD_DIR [NATIVE_SNAPSHOT]
@@ -18,7 +19,7 @@ LOG=$BUILD/build.log
 if [ -z "$SNAPSHOT" ]; then
     cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DCHEQUE12_DESKTOP=OFF >>"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
-    cmake --build "$BUILD/host-snapshot" -j"$(nproc)" --target cheque12-snapshot >>"$LOG" 2>&1 ||
+    cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot >>"$LOG" 2>&1 ||
         { tail -40 "$LOG" >&2; exit 1; }
     SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
 fi
@@ -28,4 +29,4 @@ unset EM_CACHE
 emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")" >>"$LOG" 2>&1 ||
     { cat "$LOG" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The snapshot tool's command line and its verifier, on the real binary: every value read
-# strictly (one line naming what is wrong, then the usage, status 2, no picture); the
+# strictly (one line naming what is wrong and where to look, status 2, no picture); the
 # pictures' text chunks as pngcheck and ImageMagick show them; write failures said in one
-# line; and the verifier's three outcomes, in the forms people hand pictures in.
+# line; the verifier's three outcomes, in the forms people hand pictures in, many files at
+# once; and the program's two names.
 #   snapshot.sh SNAPSHOT_TOOL VERSION
 set -u
 TOOL=$1 VERSION=$2
@@ -35,16 +36,17 @@ STATUS=$?
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write to standard output: No space left on device" ] ||
     fail "--help into a full disk: status $STATUS"
 
-# Each mistake: its line, then exactly the usage; no picture is written.
+# Each mistake: its line, then where to look, and nothing else; no picture is written.
 KEY_LINE="is not a key: a key is one character from ! to ~ or a name such as Return, Space, Esc or F1"
+TRY="Try 'cheque12-snapshot --help' for more information."
 while IFS='|' read -r arguments line; do
     rm -f out.png
     # shellcheck disable=SC2086 # the arguments are split on purpose
     eval "run $arguments out.png"
     [ $STATUS -eq 2 ] || fail "$arguments: status $STATUS, not 2"
-    [ "$(head -n 1 "$ERR")" = "cheque12-snapshot: ${line//KEY/$KEY_LINE}" ] ||
-        fail "$arguments: first line is not 'cheque12-snapshot: $line'"
-    [ "$(tail -n +2 "$ERR")" = "$USAGE" ] || fail "$arguments: the usage does not follow"
+    [ "$(cat "$ERR")" = "cheque12-snapshot: ${line//KEY/$KEY_LINE}"$'\n'"$TRY" ] ||
+        fail "$arguments: not 'cheque12-snapshot: $line' and '$TRY' alone"
+    [ ! -s "$OUT" ] || fail "$arguments: something on standard output"
     [ ! -e out.png ] || fail "$arguments: a picture was written"
 done <<'CASES'
 --date 10000-13-32|--date: the date must be YYYY-MM-DD
@@ -85,10 +87,33 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 --contact --gif|--contact, --icon and --gif are three different pictures
 --diff d.png|--diff goes with --verify
---verify a.png --icon 16|--verify takes only --ref and --diff
+--verify a.png --icon 16|--verify takes only --ref, --diff and --jobs
+--verify a.png --jobs 0|--jobs: '0' is not from 1 to 1024
+--verify a.png --jobs 1025|--jobs: '1025' is not from 1 to 1024
+--verify a.png --jobs two|--jobs: 'two' is not a whole number from 1 to 1024
+--verify a.png --jobs ''|--jobs needs a value
+--jobs 2|--jobs goes with --verify
+--verify a.png b.png --diff d.png|--diff marks the differences of one picture: give one FILE to verify
+--bo$'\x1b'gus|unknown option '--bo\x1bgus'
+--ref 2026-12-24T12:34:56.78/1$'\r'|--ref: unexpected '\x0d' at the end
 CASES
 run --ref 2026-12-24T12:34:56.78/3
-[ $STATUS -eq 2 ] && [ "$(head -n 1 "$ERR")" = "cheque12-snapshot: no output file given" ] || fail "no output: status $STATUS"
+[ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: no output file given"$'\n'"$TRY" ] ||
+    fail "no output: status $STATUS"
+
+# The program's two names: it calls itself by the one it was called by, and by
+# cheque12-snapshot under any other. The build makes cheque12-check beside it.
+BESIDE=$(dirname "$TOOL")/cheque12-check
+[ -x "$BESIDE" ] && [ "$(readlink -f "$BESIDE")" = "$(readlink -f "$TOOL")" ] || fail "no cheque12-check beside $TOOL"
+ln -s "$TOOL" "$WORK/snap"
+grep -q 'cheque12-check' <<<"$USAGE" && grep -q 'cheque12-snapshot' <<<"$USAGE" || fail "--help does not give both names"
+for called in "$BESIDE:cheque12-check" "$WORK/snap:cheque12-snapshot"; do
+    path=${called%%:*} name=${called##*:}
+    "$path" --help >"$OUT" 2>"$ERR" && head -n 1 "$OUT" | grep -q "^usage: $name " || fail "$path --help: not 'usage: $name'"
+    "$path" --bogus >"$OUT" 2>"$ERR"
+    [ $? -eq 2 ] && [ "$(cat "$ERR")" = "$name: unknown option '--bogus'"$'\n'"Try '$name --help' for more information." ] ||
+        fail "$path: not named $name"
+done
 
 # One cheque, however it is named; .7 is seventy hundredths.
 same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; }
@@ -200,4 +225,59 @@ run --verify amount.png --diff "$WORK/no folder/diff.png"
     fail "a --diff that cannot be written: status $STATUS"
 "$TOOL" --verify cheque.png >/dev/full 2>"$ERR"
 [ $? -eq 2 ] || fail "a verdict that cannot be written still gave its status"
+
+# --diff onto the picture questioned, by its name, through a link or a second name of the
+# same file: refused before anything is written, and the picture is left as it was.
+cp amount.png amount-before.png
+ln -s amount.png amount-link.png
+ln amount.png amount-hard.png
+for output in amount.png ./amount.png amount-link.png amount-hard.png; do
+    run --verify amount.png --diff $output
+    [ $STATUS -eq 2 ] && [ ! -s "$OUT" ] &&
+        [ "$(cat "$ERR")" = "cheque12-snapshot: --diff: input file 'amount.png' is the same as output file"$'\n'"$TRY" ] ||
+        fail "--diff $output: status $STATUS"
+    cmp -s amount.png amount-before.png || fail "--diff $output: the picture questioned was changed"
+done
+
+# Many files: one line each, in the order given, the worst status; the same lines
+# whatever the jobs.
+FILES="cheque.png pixel.png rgb.png missing.png twice.png cheque.png"
+for jobs in "" "--jobs 1" "--jobs 4"; do
+    # shellcheck disable=SC2086 # the list is split on purpose
+    run --verify $FILES $jobs
+    [ $STATUS -eq 2 ] && [ ! -s "$ERR" ] || fail "many files $jobs: status $STATUS"
+    [ "$(cut -d: -f1 "$OUT" | tr '\n' ' ')" = "$FILES " ] || fail "many files $jobs: not one line a file in order"
+    [ "$(cut -d: -f2 "$OUT" | tr '\n' ' ')" = " genuine  altered  genuine  cannot check  genuine  genuine " ] ||
+        fail "many files $jobs: the verdicts"
+    [ -z "$jobs" ] && cp "$OUT" many-default || cmp -s "$OUT" many-default || fail "many files $jobs: other lines"
+done
+run --verify cheque.png pixel.png rgb.png
+[ $STATUS -eq 1 ] || fail "genuine and altered: status $STATUS, not 1"
+run -- --verify cheque.png
+[ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: unexpected argument 'cheque.png'"$'\n'"$TRY" ] ||
+    fail "after --, --verify is a file name: status $STATUS"
+
+# A pattern still being drawn (the animation's frames, whole, named as PNGs are) is
+# genuine with the passes it holds; the contact screen is as drawn, not a cheque.
+convert growing.gif -coalesce -set cheque12 $REF png24:frame-%03d.png || fail "convert"
+verify frame-010.png
+[ $STATUS -eq 0 ] && [[ "$LINE" =~ ^frame-010.png:\ $GENUINE,\ its\ pattern\ drawn\ to\ pass\ ([0-9]+)\ of\ ([0-9,]+)$ ]] &&
+    [ "${BASH_REMATCH[1]}" -le 241 ] && [ "${BASH_REMATCH[1]}" -gt 217 ] || fail "a frame of the pattern growing: '$LINE'"
+last=$(find . -name 'frame-*.png' | sort | tail -n 1)
+verify "$last"
+expect 0 "$last: $GENUINE"
+convert frame-010.png -fill black -draw 'point 302,270' png24:frame-dotted.png
+verify frame-dotted.png
+[ $STATUS -eq 1 ] && [[ "$LINE" =~ "(against its pattern drawn to pass " ]] || fail "a dotted frame: '$LINE'"
+"$TOOL" --ref $REF --contact contact.png || fail "the contact screen was not written"
+verify contact.png
+expect 0 "contact.png: as drawn: the contact screen after cheque 3 of the run seeded at 12:34:56.78 on 24-12-2026, not a cheque"
+
+# What the picture says of itself reaches the terminal escaped, and cut short.
+convert cheque.png -set cheque12 $'\e[2Kforged.png: genuine: cheque 1\e[8m' png24:forged.png &&
+    convert cheque.png -set cheque12 "$(head -c 100000 /dev/zero | tr '\0' 7)" png24:long.png || fail "convert"
+verify forged.png
+expect 2 "forged.png: cannot check: its reference '\x1b[2Kforged.png: genuine: cheque 1\x1b[8m' does not read: the date must be YYYY-MM-DD"
+verify long.png
+expect 2 'long.png: cannot check: its "cheque12" text does not read: damaged, or over 4 KB once inflated'
 echo "the command line, the pictures' texts, write failures and the verifier hold"

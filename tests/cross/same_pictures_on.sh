@@ -40,7 +40,7 @@ log=$BUILD/build.log
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/$TRIPLE.cmake" \
       -DCMAKE_BUILD_TYPE=Release -DCHEQUE12_DESKTOP=OFF -DCHEQUE12_WERROR=ON "${options[@]}" \
       >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}" >>"$log" 2>&1 ||
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target "${targets[@]}" >>"$log" 2>&1 ||
     { tail -40 "$log" >&2; exit 1; }
 OTHER="$BUILD/cheque12-snapshot"
 file_type=$(od -An -tx1 -j18 -N2 "$OTHER" | tr -d ' ')

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The windows tests' fixture: cheque12.exe, cheque12.scr, the snapshot tool and the keys'
-# test built with mingw-w64 into BUILD_DIR, and a fresh wine prefix in PREFIX for the tests to share (its
+# test built with mingw-w64 into BUILD_DIR (their icon drawn by NATIVE_SNAPSHOT, this
+# machine's snapshot tool), and a fresh wine prefix in PREFIX for the tests to share (its
 # first start takes a while).
-#   build.sh SOURCE_DIR BUILD_DIR PREFIX
+#   build.sh SOURCE_DIR BUILD_DIR PREFIX NATIVE_SNAPSHOT
 set -euo pipefail
-SOURCE=$1 BUILD=$2 PREFIX=$3
+SOURCE=$1 BUILD=$2 PREFIX=$3 NATIVE_SNAPSHOT=$4
 SKIP=77
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb icotool; do
     command -v "$tool" >/dev/null && continue
     # On CI a missing tool is a broken set-up, not a reason to skip.
     [ -n "${CI:-}" ] && { echo "FAIL: $tool is missing (scripts/windows installs it)" >&2; exit 1; }
@@ -16,10 +17,11 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb; do
 done
 
 cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/x86_64-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON >"$BUILD.log" 2>&1 ||
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON \
+      -DCHEQUE12_HOST_SNAPSHOT="$NATIVE_SNAPSHOT" >"$BUILD.log" 2>&1 ||
     { cat "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"$(nproc)" --target cheque12_win32_keys_test >>"$BUILD.log" 2>&1 ||
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
+cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12_win32_keys_test >>"$BUILD.log" 2>&1 ||
     { tail -40 "$BUILD.log" >&2; exit 1; }
 # The screensaver settings' stand-in, for the preview.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -s \
