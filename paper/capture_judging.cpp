@@ -30,6 +30,8 @@ constexpr int kSpan = 2 * kReach + 1;
 // How far the straightening may be off, in picture pixels: the registration aims at a
 // sixth of a pixel; the rest covers what a Gaussian does not describe of print and lens.
 constexpr double kRegistrationTolerance = 0.3;
+// The least blur looked at: a picture pixel's square almost exactly.
+constexpr double kSharpest = 0.05;
 
 // The light grid: the light on the paper is measured at these nodes and varies linearly
 // between them.
@@ -507,12 +509,17 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     for (int k = 0; k < kClassCount; ++k)
         for (int c = 0; c < kChannels; ++c) encodedMean[k][c] = encodedLevel(model.mean[k][c]);
     // Each pixel against what any registration within the tolerance would show.
-    std::array<std::array<double, kSpan>, 3> shifted;
-    for (int n = 0; n < 3; ++n) shifted[n] = blurWeights(sigma, (n - 1) * kRegistrationTolerance, s);
+    // The blur measured is the edges' mean: a capture may be as sharp as the picture in places.
+    using Weights = std::array<double, kSpan>;
+    std::vector<std::pair<Weights, Weights>> variants;
+    for (int ny = -1; ny <= 1; ++ny)
+        for (int nx = -1; nx <= 1; ++nx)
+            variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
+                                  blurWeights(sigma, ny * kRegistrationTolerance, s));
+    variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
     std::vector<Colour> lowest(kPixels, Colour{1e300, 1e300, 1e300}), highest(kPixels, Colour{-1e300, -1e300, -1e300});
-    for (int ny = 0; ny < 3; ++ny)
-        for (int nx = 0; nx < 3; ++nx) {
-            Shares moved = classShares(map, mixed, unmixed, shifted[nx], shifted[ny]);
+    for (const auto& [across, down] : variants) {
+            Shares moved = classShares(map, mixed, unmixed, across, down);
             for (std::size_t i = 0; i < kPixels; ++i) {
                 Colour p = opponent(fit.predicted(model, moved[i], i));
                 for (int c = 0; c < kChannels; ++c) {
@@ -609,7 +616,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // measured over all the edges at once, the dots' and the others apart, as the pixel 5
     // in 1000 furthest out, so that an alteration's few hundred pixels cannot sway it;
     // away from edges, over each class's pixels. A difference must lie twice as far out.
-    constexpr double kMarginOverWorst = 2.0;
+    constexpr double kMarginOverWorst = 2.0, kLeastEdgeNoise = 0.01, kLeastEdgeContrast = 0.02;
     auto typicalWorst = [](std::vector<double> v) {
         if (v.size() < 20) return 0.0;
         auto at = v.begin() + std::ptrdiff_t(v.size() * 995 / 1000);
@@ -637,13 +644,15 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         std::array<std::vector<double>, kClassCount> levels;
         for (std::size_t i = 0; i < kPixels; ++i) {
             double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
-            if (contrast[i][c] > 4 * classNoise[i][c]) edges[nearDot[i]].push_back(excess / contrast[i][c]);
+            if (contrast[i][c] > std::max(4 * classNoise[i][c], kLeastEdgeContrast))
+                edges[nearDot[i]].push_back(excess / contrast[i][c]);
             else if (highest[i][0] > 0.01) levels[map.classOf[i]].push_back(excess / highest[i][0]);
         }
         for (int n = 0; n < 2; ++n) {
             double worst = typicalWorst(std::move(edges[n]));
             worstRinging = std::max(worstRinging, worst);
-            edgeNoise[n][c] = worst * kMarginOverWorst / kDifferingScore;
+            // No capture renders an edge better than to a hundredth of its contrast.
+            edgeNoise[n][c] = std::max(kLeastEdgeNoise, worst * kMarginOverWorst / kDifferingScore);
         }
         for (int k = 0; k < kClassCount; ++k)
             levelNoise[k][c] = typicalWorst(std::move(levels[k])) * kMarginOverWorst / kDifferingScore;
@@ -668,6 +677,11 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[nearDot[i]][c] * contrast[i][c], 2) +
                                       std::pow(levelNoise[k][c] * highest[i][0], 2));
         }
+        // The cheque area's outermost pixels border a paper whose edge the print does not
+        // place to a fraction of a pixel: they are not judged (the pattern never reaches
+        // the side ones, and the form lies far inside).
+        int x = int(i % kWidth), y = int(i / kWidth);
+        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) sum = 0;
         score[i] = std::sqrt(sum);
         j.measures.worstScore = std::max(j.measures.worstScore, score[i]);
         j.differing[i] = score[i] > kDifferingScore;
