@@ -397,7 +397,9 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             residuals.push_back(r);
         }
         double typical = std::max(1e-4, median(residuals));
-        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < 12 * typical;
+        // In a clean capture the typical residual is tiny: the dots the model fits least well
+        // must still count, or their classes' colours come out biased.
+        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < std::max(12 * typical, 0.04);
     };
     fit.fitColours(model, shares);
     for (int round = 0; round < 2; ++round) {
