@@ -321,7 +321,8 @@ const char* regionName(Region region) {
     return "";
 }
 
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette) {
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
+                       double capturePixelsPerPicturePixel) {
     Judgement j;
     const int s = straightened.width / kWidth;
     if (s < 1 || straightened.width != s * kWidth || straightened.height != s * kHeight ||
@@ -547,20 +548,41 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             }
         }
     // The colour differences may also lean halfway to a neighbour's within the reach of
-    // compression's blocks: they are blurred wider.
-    constexpr int kBleed = 4;
+    // compression's blocks (JPEG's colour blocks span 16 capture pixels): they are blurred
+    // wider.
+    const double captureScale = capturePixelsPerPicturePixel > 0 ? capturePixelsPerPicturePixel : s;
+    const int kBleed = std::clamp(int(std::ceil(16 / captureScale)), 2, 8);
     constexpr double kColourLean = 0.5;
+    // How many pixels of each class lie in a window: sums over the area above and left,
+    // over the cheque area and the paper around it.
+    const int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
+    std::vector<std::array<int, kClassCount>> classCounts((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1));
+    auto countsAt = [&](int px, int py) -> std::array<int, kClassCount>& {
+        return classCounts[std::size_t(py) * (kPaddedWidth + 1) + px];
+    };
+    for (int py = 0; py < kPaddedHeight; ++py)
+        for (int px = 0; px < kPaddedWidth; ++px) {
+            auto& sum = countsAt(px + 1, py + 1);
+            for (int k = 0; k < kClassCount; ++k)
+                sum[k] = countsAt(px, py + 1)[k] + countsAt(px + 1, py)[k] - countsAt(px, py)[k];
+            ++sum[map.at(px - kPad, py - kPad)];
+        }
+    // A window's bounds in the padded sums.
+    auto window = [&](int x, int y) {
+        int left = x + kPad - kBleed, top = y + kPad - kBleed;
+        return std::array<int, 4>{left, top, left + 2 * kBleed + 1, top + 2 * kBleed + 1};
+    };
     std::vector<Colour> seen(kPixels);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
             seen[i] = opponent(observed[i]);
             Colour own = opponent(fit.predicted(model, shares[i], i));
-            std::array<bool, kClassCount> near{};
-            for (int dy = -kBleed; dy <= kBleed; ++dy)
-                for (int dx = -kBleed; dx <= kBleed; ++dx) near[map.at(x + dx, y + dy)] = true;
+            auto [left, top, right, bottom] = window(x, y);
             for (int k = 0; k < kClassCount; ++k) {
-                if (!near[k]) continue;
+                if (countsAt(right, bottom)[k] - countsAt(right, top)[k] - countsAt(left, bottom)[k] +
+                        countsAt(left, top)[k] == 0)
+                    continue;
                 Colour lit;
                 for (int c = 0; c < kChannels; ++c) lit[c] = model.mean[k][c] * model.light[i][c];
                 Colour neighbour = opponent(lit);
@@ -583,7 +605,6 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // blocks: a dense patch of the pattern rings more than a lone rule.
     std::vector<Colour> classNoise(kPixels), contrast(kPixels);
     // Summed over the area above and left, over the cheque area and the paper around it.
-    constexpr int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
     std::vector<double> energy((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1), 0.0);
     auto energyAt = [&](int px, int py) -> double& { return energy[std::size_t(py) * (kPaddedWidth + 1) + px]; };
     for (int py = 0; py < kPaddedHeight; ++py)
@@ -598,9 +619,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
-            // The window's bounds in the padded sums.
-            int left = x + kPad - kBleed, right = left + 2 * kBleed + 1;
-            int top = y + kPad - kBleed, bottom = top + 2 * kBleed + 1;
+            auto [left, top, right, bottom] = window(x, y);
             double sum = energyAt(right, bottom) - energyAt(right, top) - energyAt(left, bottom) + energyAt(left, top);
             // Compression mixes the channels: an edge in one bleeds into the others; and
             // the colour differences ring in proportion to the span of the colours near.
