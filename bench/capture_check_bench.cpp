@@ -21,11 +21,14 @@ void BM_JudgeStraightened(benchmark::State& state) {
     channel.blurSigma = 0.3, channel.shiftX = 0.15, channel.jpegQuality = 90;
     const RgbImage straightened = syntheticCapture(screens.frames.back(), channel);
     double worst = 0;
+    int verdict = -1;
     for (auto _ : state) {
         paper::Judgement j = paper::judgeCapture(straightened, screens.frames.back(), screens.palette);
         worst = j.measures.worstScore;
+        verdict = int(j.verdict);
         benchmark::DoNotOptimize(j);
     }
+    state.counters["verdict"] = verdict; // 0 genuine, 1 altered, 2 cannot check
     // How far inside a difference the worst genuine pixel lies.
     state.counters["false_alarm_margin"] = paper::kDifferingScore / worst;
 }

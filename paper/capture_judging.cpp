@@ -30,6 +30,8 @@ constexpr int kSpan = 2 * kReach + 1;
 // How far the straightening may be off, in picture pixels: the registration aims at a
 // sixth of a pixel; the rest covers what a Gaussian does not describe of print and lens.
 constexpr double kRegistrationTolerance = 0.3;
+// The least blur looked at: a picture pixel's square almost exactly.
+constexpr double kSharpest = 0.05;
 
 // The light grid: the light on the paper is measured at these nodes and varies linearly
 // between them.
@@ -319,7 +321,8 @@ const char* regionName(Region region) {
     return "";
 }
 
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette) {
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
+                       double capturePixelsPerPicturePixel) {
     Judgement j;
     const int s = straightened.width / kWidth;
     if (s < 1 || straightened.width != s * kWidth || straightened.height != s * kHeight ||
@@ -395,7 +398,9 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             residuals.push_back(r);
         }
         double typical = std::max(1e-4, median(residuals));
-        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < 12 * typical;
+        // In a clean capture the typical residual is tiny: the dots the model fits least well
+        // must still count, or their classes' colours come out biased.
+        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < std::max(12 * typical, 0.04);
     };
     fit.fitColours(model, shares);
     for (int round = 0; round < 2; ++round) {
@@ -507,12 +512,17 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     for (int k = 0; k < kClassCount; ++k)
         for (int c = 0; c < kChannels; ++c) encodedMean[k][c] = encodedLevel(model.mean[k][c]);
     // Each pixel against what any registration within the tolerance would show.
-    std::array<std::array<double, kSpan>, 3> shifted;
-    for (int n = 0; n < 3; ++n) shifted[n] = blurWeights(sigma, (n - 1) * kRegistrationTolerance, s);
+    // The blur measured is the edges' mean: a capture may be as sharp as the picture in places.
+    using Weights = std::array<double, kSpan>;
+    std::vector<std::pair<Weights, Weights>> variants;
+    for (int ny = -1; ny <= 1; ++ny)
+        for (int nx = -1; nx <= 1; ++nx)
+            variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
+                                  blurWeights(sigma, ny * kRegistrationTolerance, s));
+    variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
     std::vector<Colour> lowest(kPixels, Colour{1e300, 1e300, 1e300}), highest(kPixels, Colour{-1e300, -1e300, -1e300});
-    for (int ny = 0; ny < 3; ++ny)
-        for (int nx = 0; nx < 3; ++nx) {
-            Shares moved = classShares(map, mixed, unmixed, shifted[nx], shifted[ny]);
+    for (const auto& [across, down] : variants) {
+            Shares moved = classShares(map, mixed, unmixed, across, down);
             for (std::size_t i = 0; i < kPixels; ++i) {
                 Colour p = opponent(fit.predicted(model, moved[i], i));
                 for (int c = 0; c < kChannels; ++c) {
@@ -538,20 +548,41 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             }
         }
     // The colour differences may also lean halfway to a neighbour's within the reach of
-    // compression's blocks: they are blurred wider.
-    constexpr int kBleed = 4;
+    // compression's blocks (JPEG's colour blocks span 16 capture pixels): they are blurred
+    // wider.
+    const double captureScale = capturePixelsPerPicturePixel > 0 ? capturePixelsPerPicturePixel : s;
+    const int kBleed = std::clamp(int(std::ceil(16 / captureScale)), 2, 8);
     constexpr double kColourLean = 0.5;
+    // How many pixels of each class lie in a window: sums over the area above and left,
+    // over the cheque area and the paper around it.
+    const int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
+    std::vector<std::array<int, kClassCount>> classCounts((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1));
+    auto countsAt = [&](int px, int py) -> std::array<int, kClassCount>& {
+        return classCounts[std::size_t(py) * (kPaddedWidth + 1) + px];
+    };
+    for (int py = 0; py < kPaddedHeight; ++py)
+        for (int px = 0; px < kPaddedWidth; ++px) {
+            auto& sum = countsAt(px + 1, py + 1);
+            for (int k = 0; k < kClassCount; ++k)
+                sum[k] = countsAt(px, py + 1)[k] + countsAt(px + 1, py)[k] - countsAt(px, py)[k];
+            ++sum[map.at(px - kPad, py - kPad)];
+        }
+    // A window's bounds in the padded sums.
+    auto window = [&](int x, int y) {
+        int left = x + kPad - kBleed, top = y + kPad - kBleed;
+        return std::array<int, 4>{left, top, left + 2 * kBleed + 1, top + 2 * kBleed + 1};
+    };
     std::vector<Colour> seen(kPixels);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
             seen[i] = opponent(observed[i]);
             Colour own = opponent(fit.predicted(model, shares[i], i));
-            std::array<bool, kClassCount> near{};
-            for (int dy = -kBleed; dy <= kBleed; ++dy)
-                for (int dx = -kBleed; dx <= kBleed; ++dx) near[map.at(x + dx, y + dy)] = true;
+            auto [left, top, right, bottom] = window(x, y);
             for (int k = 0; k < kClassCount; ++k) {
-                if (!near[k]) continue;
+                if (countsAt(right, bottom)[k] - countsAt(right, top)[k] - countsAt(left, bottom)[k] +
+                        countsAt(left, top)[k] == 0)
+                    continue;
                 Colour lit;
                 for (int c = 0; c < kChannels; ++c) lit[c] = model.mean[k][c] * model.light[i][c];
                 Colour neighbour = opponent(lit);
@@ -574,7 +605,6 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // blocks: a dense patch of the pattern rings more than a lone rule.
     std::vector<Colour> classNoise(kPixels), contrast(kPixels);
     // Summed over the area above and left, over the cheque area and the paper around it.
-    constexpr int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
     std::vector<double> energy((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1), 0.0);
     auto energyAt = [&](int px, int py) -> double& { return energy[std::size_t(py) * (kPaddedWidth + 1) + px]; };
     for (int py = 0; py < kPaddedHeight; ++py)
@@ -589,9 +619,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
-            // The window's bounds in the padded sums.
-            int left = x + kPad - kBleed, right = left + 2 * kBleed + 1;
-            int top = y + kPad - kBleed, bottom = top + 2 * kBleed + 1;
+            auto [left, top, right, bottom] = window(x, y);
             double sum = energyAt(right, bottom) - energyAt(right, top) - energyAt(left, bottom) + energyAt(left, top);
             // Compression mixes the channels: an edge in one bleeds into the others; and
             // the colour differences ring in proportion to the span of the colours near.
@@ -609,7 +637,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // measured over all the edges at once, the dots' and the others apart, as the pixel 5
     // in 1000 furthest out, so that an alteration's few hundred pixels cannot sway it;
     // away from edges, over each class's pixels. A difference must lie twice as far out.
-    constexpr double kMarginOverWorst = 2.0;
+    constexpr double kMarginOverWorst = 2.0, kLeastEdgeNoise = 0.01, kLeastEdgeContrast = 0.02;
     auto typicalWorst = [](std::vector<double> v) {
         if (v.size() < 20) return 0.0;
         auto at = v.begin() + std::ptrdiff_t(v.size() * 995 / 1000);
@@ -637,13 +665,15 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         std::array<std::vector<double>, kClassCount> levels;
         for (std::size_t i = 0; i < kPixels; ++i) {
             double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
-            if (contrast[i][c] > 4 * classNoise[i][c]) edges[nearDot[i]].push_back(excess / contrast[i][c]);
+            if (contrast[i][c] > std::max(4 * classNoise[i][c], kLeastEdgeContrast))
+                edges[nearDot[i]].push_back(excess / contrast[i][c]);
             else if (highest[i][0] > 0.01) levels[map.classOf[i]].push_back(excess / highest[i][0]);
         }
         for (int n = 0; n < 2; ++n) {
             double worst = typicalWorst(std::move(edges[n]));
             worstRinging = std::max(worstRinging, worst);
-            edgeNoise[n][c] = worst * kMarginOverWorst / kDifferingScore;
+            // No capture renders an edge better than to a hundredth of its contrast.
+            edgeNoise[n][c] = std::max(kLeastEdgeNoise, worst * kMarginOverWorst / kDifferingScore);
         }
         for (int k = 0; k < kClassCount; ++k)
             levelNoise[k][c] = typicalWorst(std::move(levels[k])) * kMarginOverWorst / kDifferingScore;
@@ -668,6 +698,11 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[nearDot[i]][c] * contrast[i][c], 2) +
                                       std::pow(levelNoise[k][c] * highest[i][0], 2));
         }
+        // The cheque area's outermost pixels border a paper whose edge the print does not
+        // place to a fraction of a pixel: they are not judged (the pattern never reaches
+        // the side ones, and the form lies far inside).
+        int x = int(i % kWidth), y = int(i / kWidth);
+        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) sum = 0;
         score[i] = std::sqrt(sum);
         j.measures.worstScore = std::max(j.measures.worstScore, score[i]);
         j.differing[i] = score[i] > kDifferingScore;

@@ -56,7 +56,9 @@ inline constexpr double kMostEdgeRinging = 0.25;
 inline constexpr double kLeastContrast = 8.0;
 
 // `straightened`: 584*s x 213*s samples; `redraw`, `palette`: the screen of the cheque the
-// capture should show.
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette);
+// capture should show; `capturePixelsPerPicturePixel`: the capture's own scale, which sets
+// how far its compression carries colours (0: as the samples).
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
+                       double capturePixelsPerPicturePixel = 0);
 
 } // namespace paper

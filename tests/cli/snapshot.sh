@@ -4,10 +4,9 @@
 # pictures' text chunks as pngcheck and ImageMagick show them; write failures said in one
 # line; the verifier's three outcomes, in the forms people hand pictures in, many files at
 # once; and the program's two names.
-#   snapshot.sh SNAPSHOT_TOOL VERSION [captures]
-# ("captures": the tool checks scans and photos of printed cheques too)
+#   snapshot.sh SNAPSHOT_TOOL VERSION
 set -u
-TOOL=$1 VERSION=$2 CAPTURES=${3:-}
+TOOL=$1 VERSION=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-snapshot-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
@@ -206,19 +205,13 @@ head -c 3000 cheque.png >cut.png
 convert cheque.png -resize 641x480! png24:wide.png
 convert cheque.png -interlace PNG png24:interlaced.png
 convert cheque.png -set cheque12 2026-13-01T00:00:00.00/1 png24:badref.png
-# A file that is no screenshot goes to the capture check, where the tool has one.
-if [ "$CAPTURES" = captures ]; then
-    not_a_png="not a picture: neither a JPEG nor a PNG file" not_the_screen="no cheque found"
-else
-    not_a_png="not a PNG file" not_the_screen="641 x 480 is not the screen's 640 x 480, nor a whole multiple of it up to 16 times"
-fi
 while IFS='|' read -r picture reason; do
     verify $picture
-    expect 2 "$picture: cannot check: ${reason//NOT_A_PNG/$not_a_png}"
-done <<CASES
-text.png|NOT_A_PNG
+    expect 2 "$picture: cannot check: $reason"
+done <<'CASES'
+text.png|not a picture: neither a JPEG nor a PNG file
 cut.png|the file is damaged or cut short (Read Error)
-wide.png|$not_the_screen
+wide.png|no cheque found
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
 missing.png|No such file or directory

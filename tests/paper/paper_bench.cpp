@@ -140,9 +140,11 @@ double secondsOfRun(const std::vector<std::string>& args) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+// The reason without its figures and advice: "too blurred", "no cheque found".
 std::string reasonOf(const std::string& line) {
     const std::string prefix = "cannot check: ";
-    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+    const std::string reason = line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+    return reason.substr(0, reason.find(':'));
 }
 
 // Counts of each reason, "reason N, reason N".
@@ -305,7 +307,7 @@ int main(int argc, char** argv) {
         std::printf("| verdicts a second a core, cheque12-snapshot --verify FILE... --jobs %d (12-megapixel photos) | %.2f "
                     "(--jobs 1: %.2f a second) | |\n",
                     jobs, double(timedFiles.size()) / manyJobs / jobs, double(timedFiles.size()) / oneJob);
-    if (!cannot.empty()) std::printf("\ncannot check, by reason: %s\n", reasonsOf(cannot).c_str());
+    if (!cannot.empty()) std::printf("\ncannot check (genuine and altered), by reason: %s\n", reasonsOf(cannot).c_str());
     printFailures("genuine captures judged altered", genuineAltered);
     printFailures("cannot check", cannot);
     printFailures("alterations judged genuine", missed);
