@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
         std::printf("sixteen files verified, 1 job / 4 jobs: %.2f (%.0f / %.0f verdicts a second)\n",
                     oneJob / fourJobs, 16 / oneJob, 16 / fourJobs);
     }
+    double capture = reporter.median("BM_CheckCapture12MP");
+    if (capture > 0 && checking > 0) {
+        std::printf("a 12-megapixel capture checked / the verifier's redraw: %.1f (%.0f ms / %.2f ms)\n",
+                    capture / checking, capture * 1e3, checking * 1e3);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -30,6 +30,8 @@ constexpr int kSpan = 2 * kReach + 1;
 // How far the straightening may be off, in picture pixels: the registration aims at a
 // sixth of a pixel; the rest covers what a Gaussian does not describe of print and lens.
 constexpr double kRegistrationTolerance = 0.3;
+// The least blur looked at: a picture pixel's square almost exactly.
+constexpr double kSharpest = 0.05;
 
 // The light grid: the light on the paper is measured at these nodes and varies linearly
 // between them.
@@ -67,6 +69,13 @@ double decodeLevel(double encoded) {
     double x = std::clamp(encoded, 0.0, 1.0) * kSteps;
     int i = std::min(int(x), kSteps - 1);
     return table[i] + (x - i) * (table[i + 1] - table[i]);
+}
+
+// Brightness and two colour differences, in linear light. Compression keeps the first
+// sharp and blurs the others (JPEG halves their resolution), so each is judged by itself.
+Colour opponent(const Colour& rgb) {
+    double y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    return {y, rgb[0] - y, rgb[2] - y};
 }
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
@@ -312,7 +321,8 @@ const char* regionName(Region region) {
     return "";
 }
 
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette) {
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
+                       double capturePixelsPerPicturePixel) {
     Judgement j;
     const int s = straightened.width / kWidth;
     if (s < 1 || straightened.width != s * kWidth || straightened.height != s * kHeight ||
@@ -388,7 +398,9 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             residuals.push_back(r);
         }
         double typical = std::max(1e-4, median(residuals));
-        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < 12 * typical;
+        // In a clean capture the typical residual is tiny: the dots the model fits least well
+        // must still count, or their classes' colours come out biased.
+        for (std::size_t i = 0; i < kPixels; ++i) fit.used[i] = size[i] < std::max(12 * typical, 0.04);
     };
     fit.fitColours(model, shares);
     for (int round = 0; round < 2; ++round) {
@@ -435,21 +447,28 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     fit.fitColours(model, shares);
 
     // The noise of each class, from the residuals of its pixels, robustly.
-    std::array<Colour, kClassCount> noise{};
+    std::array<Colour, kClassCount> noise{}, opponentNoise{};
     {
-        std::array<std::array<std::vector<double>, kChannels>, kClassCount> residuals;
+        std::array<std::array<std::vector<double>, kChannels>, kClassCount> residuals, opponentResiduals;
         for (std::size_t i = 0; i < kPixels; ++i) {
             if (!fit.used[i]) continue;
-            Colour p = fit.predicted(model, shares[i], i);
-            for (int c = 0; c < kChannels; ++c)
-                residuals[map.classOf[i]][c].push_back(std::abs(observed[i][c] - p[c]));
+            Colour p = fit.predicted(model, shares[i], i), r;
+            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
+            Colour o = opponent(r);
+            for (int c = 0; c < kChannels; ++c) {
+                residuals[map.classOf[i]][c].push_back(std::abs(r[c]));
+                opponentResiduals[map.classOf[i]][c].push_back(std::abs(o[c]));
+            }
         }
         for (int k = 0; k < kClassCount; ++k)
-            for (int c = 0; c < kChannels; ++c)
+            for (int c = 0; c < kChannels; ++c) {
                 // Quantisation to 8 bits is the least noise there is.
                 noise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(residuals[k][c]));
+                opponentNoise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(opponentResiduals[k][c]));
+            }
     }
     noise[kOutside] = noise[kGround];
+    opponentNoise[kOutside] = opponentNoise[kGround];
 
     // The quality a comparison needs.
     if (sigma > kLargestBlurSigma) {
@@ -493,14 +512,19 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     for (int k = 0; k < kClassCount; ++k)
         for (int c = 0; c < kChannels; ++c) encodedMean[k][c] = encodedLevel(model.mean[k][c]);
     // Each pixel against what any registration within the tolerance would show.
-    std::array<std::array<double, kSpan>, 3> shifted;
-    for (int n = 0; n < 3; ++n) shifted[n] = blurWeights(sigma, (n - 1) * kRegistrationTolerance, s);
+    // The blur measured is the edges' mean: a capture may be as sharp as the picture in places.
+    using Weights = std::array<double, kSpan>;
+    std::vector<std::pair<Weights, Weights>> variants;
+    for (int ny = -1; ny <= 1; ++ny)
+        for (int nx = -1; nx <= 1; ++nx)
+            variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
+                                  blurWeights(sigma, ny * kRegistrationTolerance, s));
+    variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
     std::vector<Colour> lowest(kPixels, Colour{1e300, 1e300, 1e300}), highest(kPixels, Colour{-1e300, -1e300, -1e300});
-    for (int ny = 0; ny < 3; ++ny)
-        for (int nx = 0; nx < 3; ++nx) {
-            Shares moved = classShares(map, mixed, unmixed, shifted[nx], shifted[ny]);
+    for (const auto& [across, down] : variants) {
+            Shares moved = classShares(map, mixed, unmixed, across, down);
             for (std::size_t i = 0; i < kPixels; ++i) {
-                Colour p = fit.predicted(model, moved[i], i);
+                Colour p = opponent(fit.predicted(model, moved[i], i));
                 for (int c = 0; c < kChannels; ++c) {
                     lowest[i][c] = std::min(lowest[i][c], p[c]);
                     highest[i][c] = std::max(highest[i][c], p[c]);
@@ -514,11 +538,61 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                 for (int k = 0; k < kClassCount; ++k)
                     if (moved[i][k] != 0)
                         for (int c = 0; c < kChannels; ++c) encoded[c] += moved[i][k] * encodedMean[k][c];
+                Colour decoded;
+                for (int c = 0; c < kChannels; ++c) decoded[c] = decodeLevel(encoded[c]) * model.light[i][c];
+                Colour p = opponent(decoded);
                 for (int c = 0; c < kChannels; ++c) {
-                    double p = decodeLevel(encoded[c]) * model.light[i][c];
-                    lowest[i][c] = std::min(lowest[i][c], p);
-                    highest[i][c] = std::max(highest[i][c], p);
+                    lowest[i][c] = std::min(lowest[i][c], p[c]);
+                    highest[i][c] = std::max(highest[i][c], p[c]);
                 }
+            }
+        }
+    // The colour differences may also lean halfway to a neighbour's within the reach of
+    // compression's blocks (JPEG's colour blocks span 16 capture pixels): they are blurred
+    // wider.
+    const double captureScale = capturePixelsPerPicturePixel > 0 ? capturePixelsPerPicturePixel : s;
+    const int kBleed = std::clamp(int(std::ceil(16 / captureScale)), 2, 8);
+    constexpr double kColourLean = 0.5;
+    // How many pixels of each class lie in a window: sums over the area above and left,
+    // over the cheque area and the paper around it.
+    const int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
+    std::vector<std::array<int, kClassCount>> classCounts((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1));
+    auto countsAt = [&](int px, int py) -> std::array<int, kClassCount>& {
+        return classCounts[std::size_t(py) * (kPaddedWidth + 1) + px];
+    };
+    for (int py = 0; py < kPaddedHeight; ++py)
+        for (int px = 0; px < kPaddedWidth; ++px) {
+            auto& sum = countsAt(px + 1, py + 1);
+            for (int k = 0; k < kClassCount; ++k)
+                sum[k] = countsAt(px, py + 1)[k] + countsAt(px + 1, py)[k] - countsAt(px, py)[k];
+            ++sum[map.at(px - kPad, py - kPad)];
+        }
+    // A window's bounds in the padded sums.
+    auto window = [&](int x, int y) {
+        int left = x + kPad - kBleed, top = y + kPad - kBleed;
+        return std::array<int, 4>{left, top, left + 2 * kBleed + 1, top + 2 * kBleed + 1};
+    };
+    std::vector<Colour> seen(kPixels);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            std::size_t i = std::size_t(y) * kWidth + x;
+            seen[i] = opponent(observed[i]);
+            Colour own = opponent(fit.predicted(model, shares[i], i));
+            auto [left, top, right, bottom] = window(x, y);
+            for (int k = 0; k < kClassCount; ++k) {
+                if (countsAt(right, bottom)[k] - countsAt(right, top)[k] - countsAt(left, bottom)[k] +
+                        countsAt(left, top)[k] == 0)
+                    continue;
+                Colour lit;
+                for (int c = 0; c < kChannels; ++c) lit[c] = model.mean[k][c] * model.light[i][c];
+                Colour neighbour = opponent(lit);
+                // Compression's ringing leans as far the other way.
+                for (int c = 1; c < kChannels; ++c)
+                    for (double lean : {kColourLean, -kColourLean}) {
+                        double leant = own[c] + lean * (neighbour[c] - own[c]);
+                        lowest[i][c] = std::min(lowest[i][c], leant);
+                        highest[i][c] = std::max(highest[i][c], leant);
+                    }
             }
         }
     // A mixed pixel's noise is the mix of its classes' noises, and more: what the model
@@ -527,73 +601,108 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     // assumed); and all over, the light is only smooth to a degree. Both are measured on
     // the capture: the pixel 1 in 1000 furthest out sets what a genuine capture can show,
     // and a difference must lie twice as far out.
+    // The contrast around a pixel is the edges' energy within the reach of compression's
+    // blocks: a dense patch of the pattern rings more than a lone rule.
     std::vector<Colour> classNoise(kPixels), contrast(kPixels);
-    constexpr int kBleed = 4;
+    // Summed over the area above and left, over the cheque area and the paper around it.
+    std::vector<double> energy((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1), 0.0);
+    auto energyAt = [&](int px, int py) -> double& { return energy[std::size_t(py) * (kPaddedWidth + 1) + px]; };
+    for (int py = 0; py < kPaddedHeight; ++py)
+        for (int px = 0; px < kPaddedWidth; ++px) {
+            int x = px - kPad, y = py - kPad;
+            double e = 0;
+            const Colour& here = model.mean[map.at(x, y)];
+            for (const Colour& next : {model.mean[map.at(x + 1, y)], model.mean[map.at(x, y + 1)]})
+                for (int c = 0; c < kChannels; ++c) e += std::pow(here[c] - next[c], 2);
+            energyAt(px + 1, py + 1) = e + energyAt(px, py + 1) + energyAt(px + 1, py) - energyAt(px, py);
+        }
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             std::size_t i = std::size_t(y) * kWidth + x;
-            std::array<bool, kClassCount> near{};
-            for (int dy = -kBleed; dy <= kBleed; ++dy)
-                for (int dx = -kBleed; dx <= kBleed; ++dx) near[map.at(x + dx, y + dy)] = true;
+            auto [left, top, right, bottom] = window(x, y);
+            double sum = energyAt(right, bottom) - energyAt(right, top) - energyAt(left, bottom) + energyAt(left, top);
+            // Compression mixes the channels: an edge in one bleeds into the others; and
+            // the colour differences ring in proportion to the span of the colours near.
+            contrast[i].fill(2 * std::sqrt(std::max(0.0, sum) / ((2 * kBleed + 1) * (2 * kBleed + 1))) *
+                             model.light[i][1]);
+            for (int c = 1; c < kChannels; ++c) contrast[i][c] = std::max(contrast[i][c], highest[i][c] - lowest[i][c]);
             for (int c = 0; c < kChannels; ++c) {
-                double mix = 0, low = 1e300, high = -1e300;
-                for (int k = 0; k < kClassCount; ++k) {
-                    mix += shares[i][k] * noise[k][c];
-                    if (!near[k]) continue;
-                    low = std::min(low, model.mean[k][c] * model.light[i][c]);
-                    high = std::max(high, model.mean[k][c] * model.light[i][c]);
-                }
-                classNoise[i][c] = mix, contrast[i][c] = high - low;
+                double mix = 0;
+                for (int k = 0; k < kClassCount; ++k) mix += shares[i][k] * opponentNoise[k][c];
+                classNoise[i][c] = mix;
             }
-            // Compression mixes the channels: an edge in one bleeds into the others.
-            double strongest = *std::max_element(contrast[i].begin(), contrast[i].end());
-            contrast[i].fill(strongest);
         }
-    // The worst a genuine capture shows, measured where an alteration cannot sway it: the
-    // cheque cut into tiles, in each the 999th pixel in 1000, and of those the median tile.
-    // What compression and the tone curve do, they do all over; an alteration or a speck
-    // of dust lies in a tile or two.
-    constexpr int kTileColumns = 8, kTileRows = 3, kTiles = kTileColumns * kTileRows;
-    constexpr std::size_t kFewestInATile = 20;
-    auto tileOf = [&](std::size_t i) {
-        int x = int(i % kWidth), y = int(i / kWidth);
-        return y * kTileRows / kHeight * kTileColumns + x * kTileColumns / kWidth;
+    // The worst a genuine capture shows. Compression rings at every edge, in proportion to
+    // its contrast, the same over the whole capture, and most at the pattern's lone dots:
+    // measured over all the edges at once, the dots' and the others apart, as the pixel 5
+    // in 1000 furthest out, so that an alteration's few hundred pixels cannot sway it;
+    // away from edges, over each class's pixels. A difference must lie twice as far out.
+    constexpr double kMarginOverWorst = 2.0, kLeastEdgeNoise = 0.01, kLeastEdgeContrast = 0.02;
+    auto typicalWorst = [](std::vector<double> v) {
+        if (v.size() < 20) return 0.0;
+        auto at = v.begin() + std::ptrdiff_t(v.size() * 995 / 1000);
+        std::nth_element(v.begin(), at, v.end());
+        return *at;
     };
-    auto typicalWorst = [](std::array<std::vector<double>, kTiles>& tiles) {
-        std::vector<double> worst;
-        for (auto& v : tiles) {
-            if (v.size() < kFewestInATile) continue;
-            auto at = v.begin() + std::ptrdiff_t(v.size() * 999 / 1000);
-            std::nth_element(v.begin(), at, v.end());
-            worst.push_back(*at);
+    std::vector<std::uint8_t> nearDot(kPixels, 0);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            int own = map.at(x, y);
+            bool alone = true;
+            for (int dy = -1; dy <= 1 && alone; ++dy)
+                for (int dx = -1; dx <= 1 && alone; ++dx) alone = (dx == 0 && dy == 0) || map.at(x + dx, y + dy) != own;
+            if (!alone) continue;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < kWidth && y + dy < kHeight)
+                        nearDot[std::size_t(y + dy) * kWidth + x + dx] = 1;
         }
-        return median(worst) / (kDifferingScore / 2);
-    };
-    // Each class by itself: the pattern's lone red dots ring where the letters' strokes do not.
-    std::array<Colour, kClassCount> edgeNoise{}, levelNoise{};
+    std::array<Colour, 2> edgeNoise{}; // away from the lone dots, and near them
+    std::array<Colour, kClassCount> levelNoise{};
+    double worstRinging = 0;
     for (int c = 0; c < kChannels; ++c) {
-        std::array<std::array<std::vector<double>, kTiles>, kClassCount> edges, levels;
+        std::array<std::vector<double>, 2> edges;
+        std::array<std::vector<double>, kClassCount> levels;
         for (std::size_t i = 0; i < kPixels; ++i) {
-            double excess = std::max({0.0, lowest[i][c] - observed[i][c], observed[i][c] - highest[i][c]});
-            int k = map.classOf[i];
-            if (contrast[i][c] > 4 * classNoise[i][c]) edges[k][tileOf(i)].push_back(excess / contrast[i][c]);
-            else if (highest[i][c] > 0.01) levels[k][tileOf(i)].push_back(excess / highest[i][c]);
+            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
+            if (contrast[i][c] > std::max(4 * classNoise[i][c], kLeastEdgeContrast))
+                edges[nearDot[i]].push_back(excess / contrast[i][c]);
+            else if (highest[i][0] > 0.01) levels[map.classOf[i]].push_back(excess / highest[i][0]);
         }
-        for (int k = 0; k < kClassCount; ++k) {
-            edgeNoise[k][c] = typicalWorst(edges[k]);
-            levelNoise[k][c] = typicalWorst(levels[k]);
+        for (int n = 0; n < 2; ++n) {
+            double worst = typicalWorst(std::move(edges[n]));
+            worstRinging = std::max(worstRinging, worst);
+            // No capture renders an edge better than to a hundredth of its contrast.
+            edgeNoise[n][c] = std::max(kLeastEdgeNoise, worst * kMarginOverWorst / kDifferingScore);
         }
+        for (int k = 0; k < kClassCount; ++k)
+            levelNoise[k][c] = typicalWorst(std::move(levels[k])) * kMarginOverWorst / kDifferingScore;
+    }
+    j.measures.edgeRinging = worstRinging;
+    if (worstRinging > kMostEdgeRinging) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "too compressed or too noisy: its edges stray by %.0f%% of their contrast, at most %.0f%% "
+                      "can be checked; save it at a higher JPEG quality",
+                      100 * worstRinging, 100 * kMostEdgeRinging);
+        j.reason = text;
+        return j;
     }
     std::vector<double> score(kPixels);
     j.differing.assign(kPixels, 0);
     for (std::size_t i = 0; i < kPixels; ++i) {
         double sum = 0;
         for (int c = 0; c < kChannels; ++c) {
-            double excess = std::max({0.0, lowest[i][c] - observed[i][c], observed[i][c] - highest[i][c]});
+            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
             int k = map.classOf[i];
-            sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[k][c] * contrast[i][c], 2) +
-                                      std::pow(levelNoise[k][c] * highest[i][c], 2));
+            sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[nearDot[i]][c] * contrast[i][c], 2) +
+                                      std::pow(levelNoise[k][c] * highest[i][0], 2));
         }
+        // The cheque area's outermost pixels border a paper whose edge the print does not
+        // place to a fraction of a pixel: they are not judged (the pattern never reaches
+        // the side ones, and the form lies far inside).
+        int x = int(i % kWidth), y = int(i / kWidth);
+        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) sum = 0;
         score[i] = std::sqrt(sum);
         j.measures.worstScore = std::max(j.measures.worstScore, score[i]);
         j.differing[i] = score[i] > kDifferingScore;

@@ -31,6 +31,7 @@ struct CaptureMeasures {
     double blurSigma = 0;      // the edges' Gaussian spread, in picture pixels
     double worstScore = 0;     // the largest pixel score (noise sigmas beyond the tolerance)
     double weakestContrast = 0; // the smallest separation of ground and another class, in noise sigmas
+    double edgeRinging = 0;    // how far edges stray from the model, as a fraction of their contrast
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
@@ -48,11 +49,16 @@ struct Judgement {
 inline constexpr double kDifferingScore = 7.0;
 // Edges spread wider than this (Gaussian sigma, picture pixels) hide a changed pixel.
 inline constexpr double kLargestBlurSigma = 0.6;
+// Edges that stray further than this from the model (compression, noise), as a fraction of
+// their contrast, hide a changed pixel.
+inline constexpr double kMostEdgeRinging = 0.25;
 // Each class must stand this many noise sigmas away from the ground.
 inline constexpr double kLeastContrast = 8.0;
 
 // `straightened`: 584*s x 213*s samples; `redraw`, `palette`: the screen of the cheque the
-// capture should show.
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette);
+// capture should show; `capturePixelsPerPicturePixel`: the capture's own scale, which sets
+// how far its compression carries colours (0: as the samples).
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
+                       double capturePixelsPerPicturePixel = 0);
 
 } // namespace paper

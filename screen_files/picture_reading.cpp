@@ -230,6 +230,17 @@ std::string tooLargeLine(long long width, long long height, long long largestPix
 ColourPictureRead readColourPicture(const std::string& path, long long largestPixels) {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::string(std::strerror(errno));
+    // The size from the header chunk, which comes first, before libpng reads further.
+    png_byte header[24];
+    if (std::fread(header, 1, sizeof header, file.get()) == sizeof header && std::memcmp(header + 12, "IHDR", 4) == 0) {
+        auto number = [&](int at) {
+            return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
+                   std::uint32_t(header[at + 2]) << 8 | header[at + 3];
+        };
+        if (static_cast<long long>(number(16)) * number(20) > largestPixels)
+            return tooLargeLine(number(16), number(20), largestPixels);
+    }
+    std::rewind(file.get());
     // Everything with a destructor stands before setjmp: libpng's errors jump back here.
     ReadErrors errors;
     RgbImage image;

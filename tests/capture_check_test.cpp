@@ -90,23 +90,16 @@ class CaptureFiles : public testing::Test {
     std::string folder_;
 };
 
-TEST_F(CaptureFiles, EachKindOfFileGoesItsWay) {
-    const RunScreens& screens = synthetic::redrawn();
-    // The screen itself, exactly: the pixel-exact check's, not a capture.
-    EXPECT_FALSE(checkCaptureFile(file("screen.png", encodeScreenPng(screens.frames.back(), screens.palette, "")),
-                                  std::nullopt, false));
-    RgbImage photo = photographed(screens.frames.back());
-    auto jpeg = checkCaptureFile(file("photo.jpg", encodeJpeg(photo, 92)), std::nullopt, false);
-    ASSERT_TRUE(jpeg);
-    EXPECT_EQ(jpeg->status, 0) << jpeg->line;
-    auto png = checkCaptureFile(file("photo.png", encodeColourPng(photo.width, photo.height, false, photo.rgb, "")),
-                                std::nullopt, false);
-    ASSERT_TRUE(png);
-    EXPECT_EQ(png->status, 0) << png->line;
-    auto text = checkCaptureFile(file("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}), std::nullopt, false);
-    ASSERT_TRUE(text);
-    EXPECT_EQ(text->status, 2);
-    EXPECT_EQ(text->line, "cannot check: not a picture: neither a JPEG nor a PNG file");
+TEST_F(CaptureFiles, JpegAndPngCapturesAreCheckedAndOtherFilesRefused) {
+    RgbImage photo = photographed(synthetic::redrawn().frames.back());
+    CaptureVerdict jpeg = checkCaptureFile(file("photo.jpg", encodeJpeg(photo, 92)), std::nullopt, false);
+    EXPECT_EQ(jpeg.status, 0) << jpeg.line;
+    CaptureVerdict png = checkCaptureFile(file("photo.png", encodeColourPng(photo.width, photo.height, false, photo.rgb, "")),
+                                          std::nullopt, false);
+    EXPECT_EQ(png.status, 0) << png.line;
+    CaptureVerdict text = checkCaptureFile(file("notes.txt", {'h', 'e', 'l', 'l', 'o', '\n'}), std::nullopt, false);
+    EXPECT_EQ(text.status, 2);
+    EXPECT_EQ(text.line, "cannot check: not a picture: neither a JPEG nor a PNG file");
 }
 
 } // namespace

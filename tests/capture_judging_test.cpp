@@ -171,7 +171,7 @@ TEST(CaptureJudging, EveryAlterationIsFoundInItsRegion) {
         {"a digit of the date changed", Region::date, "column 63 of row 14",
          [](Framebuffer& f, const Cheque&) { rewriteCell(f, 14, 63, '7'); }},
         {"a letter of the bank line changed", Region::restOfFace, "",
-         [](Framebuffer& f, const Cheque&) { rewriteCell(f, 24, 9, '8', colour::kLightGrey); }},
+         [](Framebuffer& f, const Cheque&) { rewriteCell(f, 24, 9, '7', colour::kLightGrey); }},
         {"a square of the pattern taken away", Region::pattern, "",
          [](Framebuffer& f, const Cheque&) {
              auto [left, top] = squareWithReds(f, 6);

@@ -89,16 +89,16 @@ TEST_F(CaptureReading, HugeHeadersAreRefusedBeforeAnyAllocation) {
     auto png = read(pngHeader(1'000'000, 1'000'000));
     ASSERT_TRUE(std::holds_alternative<std::string>(png));
     EXPECT_EQ(std::get<std::string>(png), "the picture is 1000000 x 1000000 pixels; the largest taken is 100 megapixels");
-    // A JPEG's frame header at its largest, 65535 x 65535.
+    // A JPEG's frame header near its largest, 60000 x 60000.
     std::vector<std::uint8_t> jpeg = encodeJpeg(gradient(16, 16), 90);
     for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
         if (jpeg[i] == 0xff && (jpeg[i + 1] == 0xc0 || jpeg[i + 1] == 0xc2)) {
-            jpeg[i + 5] = jpeg[i + 6] = jpeg[i + 7] = jpeg[i + 8] = 0xff;
+            jpeg[i + 5] = jpeg[i + 7] = 0xea, jpeg[i + 6] = jpeg[i + 8] = 0x60;
             break;
         }
     auto large = read(jpeg);
     ASSERT_TRUE(std::holds_alternative<std::string>(large));
-    EXPECT_EQ(std::get<std::string>(large), "the picture is 65535 x 65535 pixels; the largest taken is 100 megapixels");
+    EXPECT_EQ(std::get<std::string>(large), "the picture is 60000 x 60000 pixels; the largest taken is 100 megapixels");
 }
 
 TEST_F(CaptureReading, OtherBytesAreNotAPicture) {

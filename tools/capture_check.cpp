@@ -6,14 +6,12 @@
 #include "paper/image_reading.h"
 #include "paper/printed_code.h"
 #include "screen_files/file_output.h"
-#include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 
 namespace {
 
@@ -94,7 +92,8 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
 
     paper::CaptureGeometry geometry = paper::refineOnCheque(capture, coarse, redraw, redrawn.palette);
     RgbImage straightened = paper::straightenCheque(capture, geometry, kSamplesPerPixel);
-    paper::Judgement judgement = paper::judgeCapture(straightened, redraw, redrawn.palette);
+    paper::Judgement judgement =
+        paper::judgeCapture(straightened, redraw, redrawn.palette, geometry.capturePixelsPerPicturePixel());
 
     CaptureVerdict verdict;
     switch (judgement.verdict) {
@@ -118,27 +117,8 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
     return verdict;
 }
 
-namespace {
-
-// A PNG of the screen as the program draws it: every screen pixel one colour, and no more
-// colours than the palette has.
-bool isExactScreenshot(const std::string& path) {
-    PictureRead read = readPictureToCheck(path);
-    const auto* picture = std::get_if<PictureToCheck>(&read);
-    if (!picture) return false;
-    std::set<std::uint32_t> colours;
-    for (std::uint32_t c : picture->colours) {
-        if (c == kNoOneColour) return false;
-        if (colours.insert(c).second && colours.size() > std::size_t(kAttributeCount)) return false;
-    }
-    return true;
-}
-
-} // namespace
-
-std::optional<CaptureVerdict> checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,
-                                               bool wantDifference) {
-    if (isExactScreenshot(path)) return std::nullopt;
+CaptureVerdict checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,
+                                bool wantDifference) {
     auto read = paper::readCaptureFile(path);
     if (auto* wrong = std::get_if<std::string>(&read)) return cannotCheck(*wrong);
     return checkCapture(std::get<RgbImage>(read), given, wantDifference);

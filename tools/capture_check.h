@@ -18,11 +18,10 @@ struct CaptureVerdict {
 CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,
                             bool wantDifference);
 
-// A file handed to the verifier: nothing when it is an exact screenshot (a PNG of the
-// screen, at a whole scale, in no more than the palette's 16 colours), which the
-// pixel-exact check takes; else the capture's verdict, reading failures included.
-std::optional<CaptureVerdict> checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,
-                                               bool wantDifference);
+// A file that is no exact screenshot of the program: read (JPEG or PNG) and checked, a
+// file that cannot be read being one more reason it cannot be checked.
+CaptureVerdict checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,
+                                bool wantDifference);
 
 // The difference picture as a PNG file: "" when written, else what went wrong.
 std::string writeDifferencePicture(const std::string& path, const RgbImage& picture);

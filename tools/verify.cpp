@@ -4,14 +4,13 @@
 #include "app/shown_text.h"
 #include "screen_files/file_output.h"
 #include "tools/cheque_check.h"
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+#include "tools/capture_check.h"
+#endif
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"
-#endif
-#ifdef CHEQUE12_WITH_CAPTURE_CHECK
-#include "paper/image_reading.h"
-#include "tools/capture_check.h"
 #endif
 
 #ifdef _WIN32
@@ -41,23 +40,18 @@ VerifyResult cannotCheck(const std::string& path, const std::string& reason) {
 #ifdef CHEQUE12_WITH_PNG
 // A file that is no exact screenshot of the program (not a PNG, or not the screen at a
 // whole scale, or not in the palette's colours) may be a photo or scan of a cheque
-// printed on paper: such a file goes to the capture check, where this build has one.
-VerifyResult checkNotAScreenshot(const std::string& path, [[maybe_unused]] const VerifyOptions& options,
-                                 [[maybe_unused]] const NotAScreen& why) {
+// printed on paper: such a file goes to the capture check, where the build has it.
+VerifyResult checkNotAScreenshot(const std::string& path, const VerifyOptions& options, const NotAScreen& why) {
 #ifdef CHEQUE12_WITH_CAPTURE_CHECK
-    // A file that is neither kind of picture: the screenshot reader's reason stands.
-    auto read = paper::readCaptureFile(path);
-    if (std::holds_alternative<std::string>(read)) return cannotCheck(path, why.reason);
-    CaptureVerdict verdict = checkCapture(std::get<RgbImage>(read), options.reference, !options.diff.empty());
-    // A PNG with no printed cheque in it was most likely meant as a screenshot: why it is
-    // none says more.
-    if (verdict.line == "cannot check: no cheque found" && why.reason != "not a PNG file") return cannotCheck(path, why.reason);
+    (void)why;
+    CaptureVerdict verdict = checkCaptureFile(path, options.reference, !options.diff.empty());
     if (verdict.difference) {
         if (std::string wrong = writeDifferencePicture(options.diff, *verdict.difference); !wrong.empty())
             return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
     }
     return said(path, verdict.status, verdict.line);
 #else
+    (void)options;
     return cannotCheck(path, why.reason);
 #endif
 }

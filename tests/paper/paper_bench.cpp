@@ -2,7 +2,7 @@
 // often genuine cheques are judged genuine, each alteration found and its region named, and
 // what a verdict costs for a 12-megapixel photo on one core. scripts/bench-paper runs it.
 //   paper_bench [--genuine N] [--altered N] [--jobs N] [--timed N] [--snapshot TOOL]
-//   paper_bench --check-one FILE   (one verdict, then this process's peak memory)
+//   paper_bench --check-one FILE   (one verdict, in a process of its own for its peak memory)
 #include "paper/capture_geometry.h"
 #include "tests/paper/printed_captures.h"
 #include "tools/cheque_check.h"
@@ -24,7 +24,6 @@
 #include <sched.h>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -53,11 +52,8 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// As the verifier checks a file: read, then checked as a capture.
-CaptureVerdict checkFile(const std::string& path) {
-    std::optional<CaptureVerdict> verdict = checkCaptureFile(path, std::nullopt, false);
-    return verdict ? *verdict : CaptureVerdict{2, "taken for an exact screenshot", std::nullopt};
-}
+// As the verifier checks a capture's file: read, then checked.
+CaptureVerdict checkFile(const std::string& path) { return checkCaptureFile(path, std::nullopt, false); }
 
 Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, int index, bool keep) {
     Outcome outcome;
@@ -98,15 +94,16 @@ double threadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-long peakKilobytes() { // VmHWM of this process
-    std::ifstream status("/proc/self/status");
+// The high-water mark of a process's resident memory (kB), -1 once it has gone.
+long peakKilobytesOf(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
     return -1;
 }
 
-// Runs a program, waits, and gives its peak resident memory (kB) and status.
-std::pair<long, int> spawnAndMeasure(std::vector<std::string> args) {
+// Starts a program, its standard output thrown away; -1 if it cannot start.
+pid_t spawnQuietly(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -114,17 +111,40 @@ std::pair<long, int> spawnAndMeasure(std::vector<std::string> args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) return {-1, -1};
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    return spawned == 0 ? child : -1;
 }
 
+// Runs a program and gives its peak resident memory (kB), watched while it runs: the
+// rusage of a child spawned from this large process would count this one's pages too.
+long peakOfRun(const std::vector<std::string>& args) {
+    const pid_t child = spawnQuietly(args);
+    if (child < 0) return -1;
+    long peak = -1;
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        peak = std::max(peak, peakKilobytesOf(child));
+        usleep(2000);
+    }
+    return peak;
+}
+
+// Runs a program and gives the seconds it took, wall clock.
+double secondsOfRun(const std::vector<std::string>& args) {
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = spawnQuietly(args);
+    if (child < 0) return -1;
+    int status = 0;
+    waitpid(child, &status, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+// The reason without its figures and advice: "too blurred", "no cheque found".
 std::string reasonOf(const std::string& line) {
     const std::string prefix = "cannot check: ";
-    return line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+    const std::string reason = line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+    return reason.substr(0, reason.find(':'));
 }
 
 // Counts of each reason, "reason N, reason N".
@@ -162,7 +182,7 @@ int main(int argc, char** argv) {
         const char* value = argv[++i];
         if (arg == "--check-one") {
             const CaptureVerdict verdict = checkFile(value);
-            std::printf("%s\npeak %ld kB\n", verdict.line.c_str(), peakKilobytes());
+            std::printf("%s\n", verdict.line.c_str());
             return verdict.status;
         }
         if (arg == "--genuine") genuineCount = std::atoi(value);
@@ -193,7 +213,9 @@ int main(int argc, char** argv) {
                 const bool photo = cases[i].settings.capture.kind == CaptureKind::photo && !cases[i].alteration;
                 const bool keep = photo && kept.fetch_add(1) < timedCount;
                 outcomes[i] = run(cases[i], work, int(i), keep);
-                if (i % 50 == 0) std::fprintf(stderr, "%zu of %zu\n", i, cases.size());
+                // Each verdict as it comes, so that a run cut short still tells.
+                std::fprintf(stderr, "%zu %s: %d %s\n", i, cases[i].alteration ? alterationName(*cases[i].alteration) : "genuine",
+                             outcomes[i].status, outcomes[i].line.c_str());
             }
         });
     for (std::thread& worker : workers) worker.join();
@@ -220,8 +242,19 @@ int main(int argc, char** argv) {
     // Peak memory: each verdict in a process of its own.
     long peakLibrary = 0, peakTool = 0;
     for (std::size_t i = 0; i < std::min<std::size_t>(timedFiles.size(), 5); ++i) {
-        peakLibrary = std::max(peakLibrary, spawnAndMeasure({argv[0], "--check-one", timedFiles[i]}).first);
-        if (!snapshot.empty()) peakTool = std::max(peakTool, spawnAndMeasure({snapshot, "--verify", timedFiles[i]}).first);
+        peakLibrary = std::max(peakLibrary, peakOfRun({argv[0], "--check-one", timedFiles[i]}));
+        if (!snapshot.empty()) peakTool = std::max(peakTool, peakOfRun({snapshot, "--verify", timedFiles[i]}));
+    }
+
+    // The verifier's own throughput over the same files: many side by side, and one at a time.
+    double oneJob = -1, manyJobs = -1;
+    if (!snapshot.empty() && !timedFiles.empty()) {
+        std::vector<std::string> command{snapshot, "--verify"};
+        command.insert(command.end(), timedFiles.begin(), timedFiles.end());
+        command.insert(command.end(), {"--jobs", "1"});
+        oneJob = secondsOfRun(command);
+        command.back() = std::to_string(jobs);
+        manyJobs = secondsOfRun(command);
     }
 
     // The table.
@@ -270,7 +303,11 @@ int main(int argc, char** argv) {
         if (!snapshot.empty())
             std::printf("| the same through cheque12-snapshot --verify | %.0f MB | at most 400 MB |\n", double(peakTool) / 1024);
     }
-    if (!cannot.empty()) std::printf("\ncannot check, by reason: %s\n", reasonsOf(cannot).c_str());
+    if (oneJob > 0 && manyJobs > 0)
+        std::printf("| verdicts a second a core, cheque12-snapshot --verify FILE... --jobs %d (12-megapixel photos) | %.2f "
+                    "(--jobs 1: %.2f a second) | |\n",
+                    jobs, double(timedFiles.size()) / manyJobs / jobs, double(timedFiles.size()) / oneJob);
+    if (!cannot.empty()) std::printf("\ncannot check (genuine and altered), by reason: %s\n", reasonsOf(cannot).c_str());
     printFailures("genuine captures judged altered", genuineAltered);
     printFailures("cannot check", cannot);
     printFailures("alterations judged genuine", missed);
