@@ -154,55 +154,31 @@ std::string tooLargeLine(long long width, long long height, long long largestPix
 ColourPictureRead readColourPicture(const std::string& path, long long largestPixels) {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::string(std::strerror(errno));
-    // The size from the header chunk, which comes first, before libpng reads further.
-    png_byte header[24];
-    if (std::fread(header, 1, sizeof header, file.get()) == sizeof header && std::memcmp(header + 12, "IHDR", 4) == 0) {
-        auto number = [&](int at) {
-            return std::uint32_t(header[at]) << 24 | std::uint32_t(header[at + 1]) << 16 |
-                   std::uint32_t(header[at + 2]) << 8 | header[at + 3];
-        };
-        if (static_cast<long long>(number(16)) * number(20) > largestPixels)
-            return tooLargeLine(number(16), number(20), largestPixels);
-    }
-    std::rewind(file.get());
-    // Everything with a destructor stands before setjmp: libpng's errors jump back here.
-    ReadErrors errors;
+    if (!readPngSignature(file.get())) return std::string("not a PNG file");
     RgbImage image;
-    std::vector<png_bytep> rows;
-    std::string problem;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onError, onWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::string("out of memory");
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return "the PNG is damaged or cut short (" + std::string(errors.message) + ")";
-    }
-    // A text or profile chunk needs no more than this; a forged length asks for gigabytes.
-    png_set_chunk_malloc_max(png, 8 << 20);
-    png_init_io(png, file.get());
-    png_read_info(png, info);
-    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (static_cast<long long>(width) * height > largestPixels) {
-        problem = tooLargeLine(width, height, largestPixels);
-        png_destroy_read_struct(&png, &info, nullptr);
-        return problem;
-    }
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t(width) * 3) png_error(png, "unexpected row size");
-    image.width = int(width), image.height = int(height);
-    image.rgb.resize(std::size_t(width) * height * 3);
-    rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &image.rgb[std::size_t(y) * width * 3];
-    png_read_image(png, rows.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    std::string tooLarge;
+    PngVisitor visitor;
+    // The size from the header chunk, before anything is allocated for the pixels.
+    visitor.header = [&](const PngHeader& header) {
+        if (static_cast<long long>(header.width) * header.height > largestPixels) {
+            tooLarge = tooLargeLine(header.width, header.height, largestPixels);
+            return false;
+        }
+        image.width = int(header.width), image.height = int(header.height);
+        image.rgb.resize(std::size_t(header.width) * header.height * 3);
+        return true;
+    };
+    visitor.text = [](std::string_view, const std::uint8_t*, std::size_t) {}; // a capture names nothing
+    visitor.row = [&](std::uint32_t y, const std::uint32_t* colours) {
+        std::uint8_t* out = &image.rgb[std::size_t(y) * image.width * 3];
+        for (int x = 0; x < image.width; ++x, out += 3) {
+            // A see-through pixel shows the paper it would be printed on.
+            const std::uint32_t c = colours[x] == kNoOneColour ? 0xffffff : colours[x];
+            out[0] = std::uint8_t(c >> 16), out[1] = std::uint8_t(c >> 8), out[2] = std::uint8_t(c);
+        }
+    };
+    PngReadResult read = readPngAfterSignature(file.get(), visitor);
+    if (!tooLarge.empty()) return tooLarge;
+    if (!read.problem.empty()) return read.problem;
     return image;
 }
