@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
         std::printf("drawing the longest cheque, extended / long double: %.2f (%.2f ms / %.2f ms)\n",
                     extended / x87, extended * 1e3, x87 * 1e3);
     }
+    double geometry = reporter.median("BM_FindSlipAndRefine12MP");
+    double reading = reporter.median("BM_Read12MP");
+    if (geometry > 0 && reading > 0) {
+        std::printf("a printed cheque found and refined in 12 megapixels, against reading them once: %.1f (%.1f ms / %.1f ms)\n",
+                    geometry / reading, geometry * 1e3, reading * 1e3);
+    }
     double checking = reporter.median("BM_RedrawToCheck"), snapshot = reporter.median("BM_RedrawForSnapshot");
     if (checking > 0 && snapshot > 0) {
         std::printf("the verifier's redraw / the snapshot's: %.2f (%.2f ms / %.2f ms)\n", checking / snapshot,
@@ -63,6 +69,11 @@ int main(int argc, char** argv) {
     if (oneJob > 0 && fourJobs > 0) {
         std::printf("sixteen files verified, 1 job / 4 jobs: %.2f (%.0f / %.0f verdicts a second)\n",
                     oneJob / fourJobs, 16 / oneJob, 16 / fourJobs);
+    }
+    double capture = reporter.median("BM_CheckCapture12MP");
+    if (capture > 0 && checking > 0) {
+        std::printf("a 12-megapixel capture checked / the verifier's redraw: %.1f (%.0f ms / %.2f ms)\n",
+                    capture / checking, capture * 1e3, checking * 1e3);
     }
     double ours = reporter.median("BM_ReadPicture/0"), libpng = reporter.median("BM_ReadPictureWithLibpng");
     if (ours > 0 && libpng > 0) {

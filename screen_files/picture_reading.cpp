@@ -145,3 +145,40 @@ PictureRead readPictureToCheck(const std::string& path) {
     picture.reference = references.first;
     return picture;
 }
+
+std::string tooLargeLine(long long width, long long height, long long largestPixels) {
+    return "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the largest taken is " + std::to_string(largestPixels / 1000000) + " megapixels";
+}
+
+ColourPictureRead readColourPicture(const std::string& path, long long largestPixels) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return std::string(std::strerror(errno));
+    if (!readPngSignature(file.get())) return std::string("not a PNG file");
+    RgbImage image;
+    std::string tooLarge;
+    PngVisitor visitor;
+    // The size from the header chunk, before anything is allocated for the pixels.
+    visitor.header = [&](const PngHeader& header) {
+        if (static_cast<long long>(header.width) * header.height > largestPixels) {
+            tooLarge = tooLargeLine(header.width, header.height, largestPixels);
+            return false;
+        }
+        image.width = int(header.width), image.height = int(header.height);
+        image.rgb.resize(std::size_t(header.width) * header.height * 3);
+        return true;
+    };
+    visitor.text = [](std::string_view, const std::uint8_t*, std::size_t) {}; // a capture names nothing
+    visitor.row = [&](std::uint32_t y, const std::uint32_t* colours) {
+        std::uint8_t* out = &image.rgb[std::size_t(y) * image.width * 3];
+        for (int x = 0; x < image.width; ++x, out += 3) {
+            // A see-through pixel shows the paper it would be printed on.
+            const std::uint32_t c = colours[x] == kNoOneColour ? 0xffffff : colours[x];
+            out[0] = std::uint8_t(c >> 16), out[1] = std::uint8_t(c >> 8), out[2] = std::uint8_t(c);
+        }
+    };
+    PngReadResult read = readPngAfterSignature(file.get(), visitor);
+    if (!tooLarge.empty()) return tooLarge;
+    if (!read.problem.empty()) return read.problem;
+    return image;
+}

@@ -5,6 +5,7 @@
 // picture's rectangle. Whatever the file's form, each screen pixel comes out as the one
 // colour it shows.
 #include "screen_files/png_reading.h"
+#include "paper/rgb_image.h"
 
 #include <cstdint>
 #include <string>
@@ -31,3 +32,11 @@ struct NotAScreen {
 // The picture; or why it cannot be read, in a few words; or why it is not a screen.
 using PictureRead = std::variant<PictureToCheck, std::string, NotAScreen>;
 PictureRead readPictureToCheck(const std::string& path);
+
+// Any PNG as 8-bit RGB (transparency dropped), of at most `largestPixels` pixels: the
+// header is checked before the pixels are allocated, and libpng's own allocations for
+// chunks are capped.
+using ColourPictureRead = std::variant<RgbImage, std::string>;
+ColourPictureRead readColourPicture(const std::string& path, long long largestPixels);
+// The line for a picture over the limit, naming the limit.
+std::string tooLargeLine(long long width, long long height, long long largestPixels);

@@ -6,8 +6,9 @@
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
 PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
 # Screenshots, the snapshot tool and its icons; its printed cheques: the PDF (cairo), the
-# QR code (libqrencode) and the signatures (libsodium).
-TOOL_PACKAGES=(libpng-dev libgif-dev libcairo2-dev libqrencode-dev libsodium-dev)
+# QR code (libqrencode) and the signatures (libsodium); checking captures of them: QR codes
+# (zxing) and JPEG files (libjpeg-turbo).
+TOOL_PACKAGES=(libpng-dev libgif-dev libcairo2-dev libqrencode-dev libsodium-dev libzxing-dev libjpeg62-turbo-dev)
 # GoogleTest; the checkers of the desktop entry, metainfo and manual page; what the
 # Debian package is made with (dpkg-shlibdeps, file), checked by (lintian) and tried in
 # (a bare Debian); pngcheck for the pictures the tests write; for the printed cheques a
@@ -32,7 +33,7 @@ WAYLAND_PACKAGES=(sway wtype grim)
 WINDOWS_PACKAGES=(g++ make cmake unifont libpng-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev icoutils)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
-WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
+WEB_PACKAGES=(emscripten unifont npm)    # the browser version (emscripten brings node; npm its QR encoder)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
 # How many compilers (and tests) run at once: CHEQUE12_JOBS where it is set, as on a

@@ -573,8 +573,13 @@ TEST_F(ChequeCheck, APhotoOfTheScreenSizeIsNoScreenshot) {
     const std::string path = file(encodeColourPng(640, 480, false, noise, kReference));
     VerifyResult result = verifyFile(path, {});
     EXPECT_EQ(result.status, kCannotCheck);
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+    // It goes to the capture check, which finds no printed cheque in it.
+    EXPECT_EQ(result.line, path + ": cannot check: no cheque found") << result.line;
+#else
     EXPECT_TRUE(result.line.starts_with(path + ": cannot check: 100 % of its pixels are none of the screen's 16 colours"))
         << result.line;
+#endif
 }
 
 TEST_F(ChequeCheck, ManyFilesGetTheirLinesInTheOrderGivenWhateverTheJobs) {

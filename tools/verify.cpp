@@ -4,6 +4,9 @@
 #include "app/shown_text.h"
 #include "screen_files/file_output.h"
 #include "tools/cheque_check.h"
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+#include "tools/capture_check.h"
+#endif
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
 #include "screen_files/picture_reading.h"
@@ -37,9 +40,20 @@ VerifyResult cannotCheck(const std::string& path, const std::string& reason) {
 #ifdef CHEQUE12_WITH_PNG
 // A file that is no exact screenshot of the program (not a PNG, or not the screen at a
 // whole scale, or not in the palette's colours) may be a photo or scan of a cheque
-// printed on paper: such a file goes to the capture check. This build has none yet.
-VerifyResult checkNotAScreenshot(const std::string& path, const VerifyOptions&, const NotAScreen& why) {
+// printed on paper: such a file goes to the capture check, where the build has it.
+VerifyResult checkNotAScreenshot(const std::string& path, const VerifyOptions& options, const NotAScreen& why) {
+#ifdef CHEQUE12_WITH_CAPTURE_CHECK
+    (void)why;
+    CaptureVerdict verdict = checkCaptureFile(path, options.reference, !options.diff.empty());
+    if (verdict.difference) {
+        if (std::string wrong = writeDifferencePicture(options.diff, *verdict.difference); !wrong.empty())
+            return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
+    }
+    return said(path, verdict.status, verdict.line);
+#else
+    (void)options;
     return cannotCheck(path, why.reason);
+#endif
 }
 
 // More pixels than this in no colour of the palette, and a picture is no screenshot, even

@@ -334,10 +334,10 @@ var cheque12Page = (function () {
                'reference', 8);
   }
 
-  // The text after '#' in the address, decoded; as it stands where it has a broken %
-  // escape, which names no cheque then.
+  // The text after '#' in the address, decoded, up to a printed code's signature
+  // ('~KEYID~SIG'); as it stands where it has a broken % escape, which names no cheque then.
   function addressText() {
-    const text = location.hash.replace(/^#/, '');
+    const text = location.hash.replace(/^#/, '').replace(/~.*$/, '');
     try {
       return decodeURIComponent(text);
     } catch (e) {
@@ -446,6 +446,7 @@ var cheque12Page = (function () {
       if (firstChequeAt === null) firstChequeAt = performance.now();
       cheque = details;
       phase = 'drawing';
+      window.dispatchEvent(new CustomEvent('cheque12:begun', { detail: details }));
       hideNotice('link'); // it named the cheque before
       describe();
       announce(`New cheque: pay ${details.payee}, ${details.amountInWords}, ${details.amountInFigures}, ` +
@@ -455,6 +456,7 @@ var cheque12Page = (function () {
     // The contact screen is drawn and waits for its key: its text, a line a row.
     contactShown(text) {
       phase = 'contact';
+      window.dispatchEvent(new CustomEvent('cheque12:begun', { detail: null }));
       contactText = text.trim().replace(/\s*\n\s*/g, ' ');
       describe();
       announce(contactText);
@@ -469,6 +471,7 @@ var cheque12Page = (function () {
         named = cheque.reference;
         history.replaceState(null, '', '#' + named);
         element('share').disabled = false;
+        window.dispatchEvent(new CustomEvent('cheque12:finished', { detail: cheque }));
       }
       if (soundAllowed) audio.resume().then(playBeep, () => {}); // silent until the first gesture
     },

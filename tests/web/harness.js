@@ -18,6 +18,17 @@ const WIDTH = 640, HEIGHT = 480;
 // pattern's first pass.
 const CHEQUE_AREA = { left: 28, top: 186, right: 611, bottom: 398 };
 
+// The screens the page's tests emulate: name, CSS width and height, device pixel ratio,
+// touch (a phone or tablet).
+const SCREENS = [
+  ['phone, portrait', 412, 915, 2.625, true],
+  ['phone, landscape', 915, 412, 2.625, true],
+  ['tablet', 768, 1024, 2, true],
+  ['laptop', 1366, 768, 1.25, false],
+  ['1920 x 1080', 1920, 1080, 1, false],
+  ['320 x 240', 320, 240, 1, false],
+];
+
 // On CI a missing tool is a broken set-up, not a reason to skip.
 function skip(why) {
   if (process.env.CI) {
@@ -322,6 +333,6 @@ async function main(body) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, CHEQUE_AREA, skip, siteOf, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
+  WIDTH, HEIGHT, CHEQUE_AREA, SCREENS, skip, siteOf, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
   checkLayout, instrumentPage, openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };

@@ -14,15 +14,7 @@ const h = require('./harness');
 const INSTANT = Date.UTC(2026, 11, 24, 17, 34, 56, 780); // 12:34:56.78 in New York
 const NATIVE = ['--date', '2026-12-24', '--time', '12:34:56.78'];
 
-// name, CSS width and height, device pixel ratio, touch (a phone or tablet).
-const SCREENS = [
-  ['phone, portrait', 412, 915, 2.625, true],
-  ['phone, landscape', 915, 412, 2.625, true],
-  ['tablet', 768, 1024, 2, true],
-  ['laptop', 1366, 768, 1.25, false],
-  ['1920 x 1080', 1920, 1080, 1, false],
-  ['320 x 240', 320, 240, 1, false],
-];
+const SCREENS = h.SCREENS;
 
 // The picture and the buttons on a touch screen: no more than a small gap between them
 // (a picture at a whole scale may leave a band of its room), and the space left over

@@ -1,8 +1,9 @@
 // The site the web build makes is a folder that holds only what the page needs, so that
 // serving it publishes nothing of the build (its cache, Makefiles, log, libraries, the
-// snapshot tool): the page, its script and wasm named for their content, the service
-// worker, the manifest and its icons; and each of those is named by the page, the
-// manifest or the worker, which keeps them all for use offline.
+// snapshot tool): the page, its script and wasm named for their content, the paper work's
+// script and wasm likewise, the service worker, the manifest and its icons; and each of
+// those is named by the page, the manifest or the worker, which keeps them all for use
+// offline (the paper work's once the page has loaded them).
 //   node site_test.js WEB_BUILD_DIR
 'use strict';
 const assert = require('node:assert/strict');
@@ -24,11 +25,13 @@ h.runCases([
     const entries = fs.readdirSync(site, { withFileTypes: true });
     assert.deepEqual(entries.filter(e => !e.isFile()).map(e => e.name), [], 'no folders');
     const names = entries.map(e => e.name).sort();
-    const hashed = kind => names.filter(name => new RegExp(`^cheque12-[0-9a-f]{16}\\.${kind}$`).test(name));
+    const hashed = (kind, part = '') => names.filter(name => new RegExp(`^cheque12-${part}[0-9a-f]{16}\\.${kind}$`).test(name));
     assert.equal(hashed('js').length, 1, 'one script: ' + names);
     assert.equal(hashed('wasm').length, 1, 'one wasm: ' + names);
+    assert.equal(hashed('js', 'check-').length, 1, 'one paper script: ' + names);
+    assert.equal(hashed('wasm', 'check-').length, 1, 'one paper wasm: ' + names);
     const expected = ['icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'sw.js',
-                      ...hashed('js'), ...hashed('wasm')].sort();
+                      ...hashed('js'), ...hashed('wasm'), ...hashed('js', 'check-'), ...hashed('wasm', 'check-')].sort();
     assert.deepEqual(names, expected);
   }],
   ['every file is named by the page, the manifest or the worker, and each name is a file', async () => {
@@ -39,7 +42,11 @@ h.runCases([
     assert.match(page, /<link rel="manifest" href="manifest\.webmanifest">/);
     const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
     const kept = JSON.parse(/const kFiles = (\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
-    const named = new Set([script[1], wasm[1], 'manifest.webmanifest', 'sw.js',
+    const paperScript = /paperScript: '([^']+)'/.exec(page), paperWasm = /paperWasm: '([^']+)'/.exec(page);
+    assert.ok(paperScript && paperWasm, 'the page names the paper work\'s script and wasm');
+    const keptLater = JSON.parse(/const kLaterFiles = new Set\((\[[^\]]*\])\)/.exec(worker)[1].replace(/'/g, '"'));
+    assert.deepEqual(keptLater.sort(), [paperScript[1], paperWasm[1]].sort(), 'the worker keeps the paper work once loaded');
+    const named = new Set([script[1], wasm[1], 'manifest.webmanifest', 'sw.js', paperScript[1], paperWasm[1],
                            ...manifest.icons.map(icon => icon.src), ...kept.filter(file => file !== './')]);
     for (const file of named) assert.ok(fs.existsSync(path.join(site, file)), `${file} is named but missing`);
     const files = fs.readdirSync(site).filter(name => name !== 'index.html');
