@@ -3,7 +3,6 @@
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -53,24 +52,6 @@ bool nativeByteOrderIsLsbFirst() {
     std::uint8_t first;
     std::memcpy(&first, &one, 1);
     return first == 1;
-}
-
-// Sleeps on the signals' wake-up (and the X connection when given) until `until` or
-// something arrives.
-void sleepOn(int xConnection, std::optional<MonotonicTime> until) {
-    pollfd watched[2] = {{terminationWakeFd(), POLLIN, 0}, {xConnection, POLLIN, 0}};
-    nfds_t count = xConnection >= 0 ? 2 : 1;
-    timespec left{};
-    timespec* timeout = nullptr;
-    if (until) {
-        // A relative timeout: the tests' fake wall clock rejects absolute monotonic sleeps.
-        auto rest = std::max(*until - Clock::now(), MonotonicDuration::zero());
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
-        left.tv_sec = seconds.count();
-        left.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count();
-        timeout = &left;
-    }
-    ppoll(watched, count, timeout, nullptr);
 }
 
 } // namespace
@@ -340,7 +321,7 @@ void X11Device::waitForEvents(std::optional<MonotonicTime> until) {
         }
         if (handled || endAsked() || (until && Clock::now() >= *until)) return;
         XFlush(display_);
-        sleepOn(ConnectionNumber(display_), until);
+        sleepUntilReadable(ConnectionNumber(display_), until);
     }
 }
 
