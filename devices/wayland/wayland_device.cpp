@@ -62,7 +62,7 @@ struct Buffer {
     std::uint32_t* pixels = nullptr;
     bool busy = false;              // the compositor has it
     bool owedAll = false;           // what the other buffer shows that this one lacks:
-    std::vector<PictureRect> owed;  // all of it, or these rectangles (in buffer pixels)
+    std::vector<PictureRect> owed;  // all of it, or these rectangles
 };
 
 void onBufferRelease(void* data, wl_buffer*) {
@@ -116,13 +116,10 @@ struct WaylandDevice::Wayland {
     SharedMemory pictureMemory;
     Buffer buffers[2];
     int shown = -1; // the buffer last shown, or -1
-    int bufferWidth = 0, bufferHeight = 0;
 
     int width = 0, height = 0; // the window's size in the compositor's units
     int windowedWidth = 0, windowedHeight = 0;
     int scale = kWholeScale; // output pixels a unit, in 120ths
-    OutputRect place{};      // the picture's place, in output pixels
-    std::vector<int> sourceColumn;
     bool configured = false;
     bool fullscreen = false;
     bool closed = false;
@@ -157,9 +154,9 @@ struct WaylandDevice::Wayland {
             b = Buffer{};
         }
         pictureMemory.drop();
-        bufferWidth = bufferHeight = 0;
         shown = -1;
     }
+    // Two of the picture's size: the compositor may hold one until it has the next.
     bool makePictureBuffers(int w, int h) {
         dropPictureBuffers();
         const std::size_t each = std::size_t(w) * h * 4;
@@ -171,8 +168,6 @@ struct WaylandDevice::Wayland {
             wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
             b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) + i * each);
         }
-        bufferWidth = w;
-        bufferHeight = h;
         return true;
     }
     // One black pixel the compositor stretches; without the viewporter, the window's size.
@@ -319,15 +314,25 @@ const wl_pointer_listener kPointerListener{
 
 const wl_seat_listener kSeatListener{
     [](void* data, wl_seat* seat, std::uint32_t capabilities) {
+        // A keyboard or pointer that comes and goes (a virtual one) is asked for anew each time.
         auto& w = *static_cast<Wayland*>(data);
-        if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !w.keyboard) {
+        bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+        bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+        if (keyboard && !w.keyboard) {
             w.keyboard = wl_seat_get_keyboard(seat);
             wl_keyboard_add_listener(w.keyboard, &kKeyboardListener, &w);
+        } else if (!keyboard && w.keyboard) {
+            wl_keyboard_release(w.keyboard);
+            w.keyboard = nullptr;
         }
-        if ((capabilities & WL_SEAT_CAPABILITY_POINTER) && !w.pointer) {
+        if (pointer && !w.pointer) {
             w.pointer = wl_seat_get_pointer(seat);
             wl_pointer_add_listener(w.pointer, &kPointerListener, &w);
+        } else if (!pointer && w.pointer) {
+            wl_pointer_release(w.pointer);
+            w.pointer = nullptr;
         }
+        w.unflushed = true;
     },
     [](void*, wl_seat*, const char*) {},
 };
@@ -393,8 +398,8 @@ WaylandDevice::~WaylandDevice() {
     if (w.picture) wl_surface_destroy(w.picture);
     if (w.background) wl_surface_destroy(w.background);
     if (w.decor) libdecor_unref(w.decor);
-    if (w.keyboard) wl_keyboard_destroy(w.keyboard);
-    if (w.pointer) wl_pointer_destroy(w.pointer);
+    if (w.keyboard) wl_keyboard_release(w.keyboard);
+    if (w.pointer) wl_pointer_release(w.pointer);
     if (w.seat) wl_seat_destroy(w.seat);
     for (auto& [output, _] : w.outputs) wl_output_destroy(output);
     if (w.fractionalScales) wp_fractional_scale_manager_v1_destroy(w.fractionalScales);
@@ -464,7 +469,9 @@ bool WaylandDevice::openDisplay() {
     w.windowedHeight = kScreenHeight * scale;
 
     w.decor = libdecor_new(w.display, &kDecorInterface);
-    if (w.decor) w.frame = libdecor_decorate(w.decor, w.background, &kFrameInterface, &w);
+    // libdecor makes the window's xdg-shell objects once it has seen the compositor's.
+    if (w.decor && wl_display_roundtrip(w.display) >= 0)
+        w.frame = libdecor_decorate(w.decor, w.background, &kFrameInterface, &w);
     if (!w.frame) {
         std::fputs("cheque12: cannot open a window: libdecor could not make one\n", stderr);
         return false;
@@ -571,31 +578,22 @@ void WaylandDevice::savePicture() {
     pictureSaver_.save(*picture.pixels, *picture.palette, cheque_.reference, local);
 }
 
-// The window's black and the picture's place on it, after a new size or scale: the
-// picture's buffers are made anew at its new size when it is next shown.
+// The window's black and the picture's place on it, after a new size or scale. The
+// compositor scales the picture: by the largest whole number of output pixels a picture
+// pixel that fits, so that it stays pixel-exact.
 void WaylandDevice::layOut() {
     Wayland& w = *w_;
     w.scale = w.currentScale();
     auto toPixels = [&](int units) { return int(std::lround(double(units) * w.scale / kWholeScale)); };
     auto toUnits = [&](int pixels) { return int(std::lround(double(pixels) * kWholeScale / w.scale)); };
-    w.place = centredPicture(toPixels(w.width), toPixels(w.height));
-    w.sourceColumn.resize(std::max(0, w.place.width));
-    for (int x = 0; x < w.place.width; ++x) w.sourceColumn[x] = x * kScreenWidth / w.place.width;
-
-    wl_subsurface_set_position(w.pictureOnWindow, toUnits(w.place.x), toUnits(w.place.y));
-    // The buffers' pixels are the output's: a whole scale says so where it divides the
-    // picture's size, the viewporter does elsewhere.
-    int whole = w.scale % kWholeScale == 0 ? w.scale / kWholeScale : 0;
-    bool byBufferScale = whole > 0 && w.place.width % whole == 0 && w.place.height % whole == 0;
     if (w.pictureViewport) {
-        if (byBufferScale || w.place.width <= 0)
-            wp_viewport_set_destination(w.pictureViewport, -1, -1);
-        else
-            wp_viewport_set_destination(w.pictureViewport, std::max(1, toUnits(w.place.width)),
-                                        std::max(1, toUnits(w.place.height)));
+        OutputRect place = centredPicture(toPixels(w.width), toPixels(w.height));
+        int width = std::max(1, toUnits(place.width)), height = std::max(1, toUnits(place.height));
+        wp_viewport_set_destination(w.pictureViewport, width, height);
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2, (w.height - height) / 2);
+    } else { // the picture's own size, which the output's scale enlarges
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2, (w.height - kScreenHeight) / 2);
     }
-    wl_surface_set_buffer_scale(w.picture, byBufferScale ? whole : 1);
-
     bool stretched = w.backgroundViewport != nullptr;
     if (w.makeBlack(stretched ? 1 : w.width, stretched ? 1 : w.height)) {
         if (stretched) wp_viewport_set_destination(w.backgroundViewport, w.width, w.height);
@@ -624,18 +622,13 @@ void WaylandDevice::show(GivenPicture& given) {
     drawChanges(changes, whole);
 }
 
-// Draws the changed rectangles of the picture, at its scale, into a free buffer, and
-// shows it with those parts damaged.
+// Draws the changed rectangles of the picture into a free buffer, and shows it with those
+// parts damaged.
 void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool whole) {
     Wayland& w = *w_;
-    const OutputRect& p = w.place;
-    if (p.width <= 0 || p.height <= 0) return;
-    if (p.width != w.bufferWidth || p.height != w.bufferHeight) {
-        if (!w.makePictureBuffers(p.width, p.height)) {
-            w.dropPictureBuffers();
-            return;
-        }
-        whole = true;
+    if (!w.buffers[0].buffer && !w.makePictureBuffers(kScreenWidth, kScreenHeight)) {
+        w.dropPictureBuffers();
+        return;
     }
     // The one not shown last, if the compositor has given it back; else the other.
     int pick = w.shown == 0 ? 1 : 0;
@@ -646,14 +639,14 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         picture.redrawWanted = true;
         return;
     }
-    const std::size_t pitch = std::size_t(p.width);
     if (w.shown == 1 - pick && !whole) { // what the other shows that this one lacks
         if (b.owedAll)
-            std::memcpy(b.pixels, other.pixels, pitch * p.height * 4);
+            std::memcpy(b.pixels, other.pixels, sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
         else
             for (const PictureRect& r : b.owed)
                 for (int y = r.y; y < r.y + r.height; ++y)
-                    std::memcpy(b.pixels + y * pitch + r.x, other.pixels + y * pitch + r.x, std::size_t(r.width) * 4);
+                    std::memcpy(b.pixels + y * kScreenWidth + r.x, other.pixels + y * kScreenWidth + r.x,
+                                sizeof(std::uint32_t) * r.width);
     }
     b.owed.clear();
     b.owedAll = false;
@@ -664,46 +657,22 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 | std::uint32_t(eightBitLevel(c.green)) << 8 |
                      eightBitLevel(c.blue);
     }
-    // A picture column x starts at this buffer column, a row y at this buffer row.
-    auto outputX = [&](int x) { return (x * p.width + kScreenWidth - 1) / kScreenWidth; };
-    auto outputY = [&](int y) { return (y * p.height + kScreenHeight - 1) / kScreenHeight; };
-    std::vector<PictureRect> damaged;
-    damaged.reserve(changes.size());
-    for (const PictureRect& change : changes) {
-        PictureRect out{outputX(change.x), outputY(change.y), 0, 0};
-        out.width = outputX(change.x + change.width) - out.x;
-        out.height = outputY(change.y + change.height) - out.y;
-        if (out.width <= 0 || out.height <= 0) continue;
-        int lastSourceRow = -1;
-        const std::uint32_t* lastRow = nullptr;
-        for (int y = out.y; y < out.y + out.height; ++y) {
-            std::uint32_t* row = b.pixels + y * pitch + out.x;
-            int sourceRow = y * kScreenHeight / p.height;
-            if (sourceRow == lastSourceRow) { // the same picture row, scaled up
-                std::memcpy(row, lastRow, std::size_t(out.width) * 4);
-                continue;
-            }
-            const std::uint8_t* source = &(*picture.pixels)[std::size_t(sourceRow) * kScreenWidth];
-            const int* column = &w.sourceColumn[out.x];
-            for (int i = 0; i < out.width; ++i) row[i] = colours[source[column[i]]];
-            lastSourceRow = sourceRow;
-            lastRow = row;
+    for (const PictureRect& r : changes)
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const std::uint8_t* source = &(*picture.pixels)[std::size_t(y) * kScreenWidth + r.x];
+            std::uint32_t* row = b.pixels + y * kScreenWidth + r.x;
+            for (int x = 0; x < r.width; ++x) row[x] = colours[source[x]];
         }
-        damaged.push_back(out);
-    }
     if (whole)
         other.owedAll = true;
     else if (!other.owedAll)
-        other.owed.insert(other.owed.end(), damaged.begin(), damaged.end());
+        other.owed.insert(other.owed.end(), changes.begin(), changes.end());
     if (other.owed.size() > kMostOwed) { // kept from the compositor a while: copy it all
         other.owed.clear();
         other.owedAll = true;
     }
     wl_surface_attach(w.picture, b.buffer, 0, 0);
-    if (whole)
-        wl_surface_damage_buffer(w.picture, 0, 0, p.width, p.height);
-    else
-        for (const PictureRect& r : damaged) wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
+    for (const PictureRect& r : changes) wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
     wl_surface_commit(w.picture);
     b.busy = true;
     w.shown = pick;

@@ -5,12 +5,12 @@
 // alone for the beep. Nothing loads EGL, OpenGL or a GPU driver.
 //
 // The window is a black surface (one pixel, stretched by the compositor) with the picture
-// on a subsurface in its middle, at the largest whole scale that fits. The picture's two
-// shared-memory buffers hold it at that scale only, in the output's own pixels: on a
-// scaled output the compositor is told the buffers' scale (or, for a fractional one, their
-// size on the screen), so that each buffer pixel is one output pixel. Only the tiles that
-// changed since the last present are drawn into a buffer and damaged, at most once a
-// display refresh.
+// on a subsurface in its middle. The picture's two shared-memory buffers hold its 640 x 480
+// pixels only, and the compositor enlarges them (the viewporter) by the largest whole
+// number of output pixels a picture pixel that fits, on a scaled or fractionally scaled
+// output too, so the picture stays pixel-exact at any size for the memory of the smallest.
+// Only the tiles that changed since the last present are drawn into a buffer and damaged,
+// at most once a display refresh.
 #include "app/command_line.h"
 #include "devices/beep/sdl_beep.h"
 #include "devices/common/changed_tiles.h"
