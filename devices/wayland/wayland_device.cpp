@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -69,6 +70,16 @@ void onBufferRelease(void* data, wl_buffer*) {
     static_cast<Buffer*>(data)->busy = false;
 }
 const wl_buffer_listener kBufferListener{onBufferRelease};
+
+// libwayland's own messages (a socket it cannot find, a connection that broke), kept
+// rather than printed: the program says what went wrong in its own one line.
+std::string lastWaylandMessage;
+void keepWaylandMessage(const char* format, va_list arguments) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    lastWaylandMessage = line;
+    while (!lastWaylandMessage.empty() && lastWaylandMessage.back() == '\n') lastWaylandMessage.pop_back();
+}
 
 template <class T> T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
                            std::uint32_t offered, std::uint32_t wanted) {
@@ -418,9 +429,12 @@ WaylandDevice::~WaylandDevice() {
 bool WaylandDevice::connect() {
     Wayland& w = *w_;
     if (w.display) return true;
+    wl_log_set_handler_client(keepWaylandMessage);
+    lastWaylandMessage.clear();
     w.display = wl_display_connect(nullptr);
     if (!w.display) {
         whyNot_ = "no Wayland compositor to connect to";
+        if (!lastWaylandMessage.empty()) whyNot_ += " (" + lastWaylandMessage + ")";
         return false;
     }
     w.registry = wl_display_get_registry(w.display);
@@ -546,12 +560,11 @@ void WaylandDevice::handleKey(std::uint32_t key) {
     Wayland& w = *w_;
     if (!w.keyState) return;
     xkb_keycode_t code = key + 8; // evdev's codes, as xkb numbers them
-    PressedKey pressed{xkb_state_key_get_one_sym(w.keyState, code), {},
-                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
-                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
     char text[64];
     xkb_state_key_get_utf8(w.keyState, code, text, sizeof text);
-    pressed.text = text;
+    PressedKey pressed{xkb_state_key_get_one_sym(w.keyState, code), text,
+                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
+                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
     switch (windowCommandOf(pressed)) {
     case WindowCommand::toggleFullscreen:
         if (w.fullscreen)

@@ -66,7 +66,7 @@ std::optional<std::string> programKeyOf(const PressedKey& key) {
     default:
         break;
     }
-    std::string typed = keysFromText(key.text.c_str());
+    std::string typed = keysFromText(key.text);
     if (typed.empty()) return std::nullopt;
     return typed;
 }

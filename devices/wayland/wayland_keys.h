@@ -14,7 +14,7 @@ enum class WindowCommand { none, toggleFullscreen, savePicture };
 // (UTF-8, "" for none), and whether Alt or Ctrl is held (AltGr is neither).
 struct PressedKey {
     xkb_keysym_t symbol;
-    std::string text;
+    const char* text = "";
     bool alt = false;
     bool ctrl = false;
 };
