@@ -12,6 +12,7 @@ const char* const kUsage =
     "usage: cheque12 [--fullscreen | --window] [--wayland | --renderer] [--verbose] [--replay REF]\n"
     "                [--auto SECONDS] [--mute | --sound]\n"
     "       cheque12 --root | --window-id ID  [--auto SECONDS] [--mute | --sound] [--replay REF]\n"
+    "       cheque12 --install-screensaver\n"
     "       cheque12 --help | --version\n"
     "  Makes up cheques and draws each one's Vireth pattern over it. After a pattern, Esc\n"
     "  ends, Space shows the contact screen and any other key draws a new cheque.\n"
@@ -32,8 +33,11 @@ const char* const kUsage =
     "  --sound         beep after each pattern (the default, but for a screensaver)\n"
     "  --root          be a screensaver: draw on the root window, with no window of its own\n"
     "  --window-id ID  be a screensaver: draw into the X window ID (decimal, or hex after 0x);\n"
-    "                  XSCREENSAVER_WINDOW, when set, names it instead. A screensaver takes\n"
-    "                  no keys, goes on as --auto 5 and is mute unless told otherwise\n"
+    "                  it wins over --root; XSCREENSAVER_WINDOW, when set, names it instead.\n"
+    "                  A screensaver takes no keys, goes on as --auto 5 and is mute unless\n"
+    "                  told otherwise\n"
+    "  --install-screensaver\n"
+    "                  add cheque12 to XScreenSaver's list in ~/.xscreensaver, once, and end\n"
     "  --help          show this and end\n"
     "  --version       show the version and end\n";
 
@@ -119,15 +123,18 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         } else if (argument == "--mute" || argument == "--sound") {
             mute = argument == "--mute";
         } else if (argument == "--root" || argument == "--window-id") {
-            if (!targetOption.empty() && targetOption != argument)
-                return mistake("--root and --window-id name two different windows");
-            targetOption = argument;
-            options.target = DrawingTarget::rootWindow;
+            // A window id is more precise than --root and wins over it, in either order:
+            // XScreenSaver's settings add --window-id to a hack's "--root" for the preview.
+            if (targetOption.empty() || argument == "--window-id") targetOption = argument;
             if (argument == "--window-id") {
                 auto text = value();
                 if (!text) return mistake("--window-id needs a window's id");
                 if (!drawInto(*text)) return mistake("--window-id " + std::string(*text) + notAnId);
+            } else if (options.target == DrawingTarget::ownWindow) {
+                options.target = DrawingTarget::rootWindow;
             }
+        } else if (argument == "--install-screensaver") {
+            result.action = CommandLine::Action::installScreensaver;
         } else {
             std::string line = argument.starts_with("-") ? "unknown option '" : "unexpected argument '";
             return mistake(line.append(shownText(argument)).append("'"));
@@ -146,10 +153,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     return result;
 }
 
-int finishStandardOutput(const char* program) {
+int finishStandardOutput(const char* program, bool startedWithoutIt) {
     errno = 0;
     bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
     int error = errno;
+    if (startedWithoutIt && !failed) {
+        failed = true; // what was written went to /dev/null, as to no output at all
+        error = EBADF;
+    }
     if (std::fclose(stdout) != 0 && !failed) {
         failed = true;
         error = errno;
@@ -160,14 +171,17 @@ int finishStandardOutput(const char* program) {
     return 1;
 }
 
-std::optional<int> answerWithoutRunning(const CommandLine& command) {
+std::optional<int> answerWithoutRunning(const CommandLine& command, bool startedWithoutStandardOutput) {
     switch (command.action) {
     case CommandLine::Action::help:
         std::fputs(kUsage, stdout);
-        return finishStandardOutput("cheque12");
+        return finishStandardOutput("cheque12", startedWithoutStandardOutput);
     case CommandLine::Action::version:
         std::printf("cheque12 %s\n", kVersion);
-        return finishStandardOutput("cheque12");
+        return finishStandardOutput("cheque12", startedWithoutStandardOutput);
+    case CommandLine::Action::installScreensaver:
+        std::fprintf(stderr, "cheque12: --install-screensaver is for XScreenSaver, which this system has not\n");
+        return 2;
     case CommandLine::Action::mistake:
         std::fprintf(stderr, "cheque12: %s\n%s", command.mistake.c_str(), kUsage);
         return 2;

@@ -30,7 +30,7 @@ struct DesktopOptions {
 };
 
 struct CommandLine {
-    enum class Action { run, help, version, mistake };
+    enum class Action { run, help, version, installScreensaver, mistake };
     Action action = Action::run;
     DesktopOptions options;
     std::optional<ChequeReference> replay; // --replay: the run that names this cheque
@@ -50,9 +50,12 @@ inline constexpr int kScreensaverAutoSeconds = 5;
 extern const char* const kUsage;
 
 // Flushes and closes standard output after --help or --version. A write that failed
-// (a full disk, a closed pipe) is said on standard error: the status is then 1, not 0.
-int finishStandardOutput(const char* program);
+// (a full disk, a closed pipe, or no standard output at all: the program was started
+// with it closed, and it has been put on /dev/null since) is said on standard error, as
+// GNU tools do: the status is then 1, not 0.
+int finishStandardOutput(const char* program, bool startedWithoutIt = false);
 
 // What a desktop main does before any display: prints the usage, the version or the
 // mistake, and gives the status to end with; nullopt when the program is to run.
-std::optional<int> answerWithoutRunning(const CommandLine& command);
+// --install-screensaver is the main's own to answer; where it has none, it is a mistake.
+std::optional<int> answerWithoutRunning(const CommandLine& command, bool startedWithoutStandardOutput = false);

@@ -6,8 +6,10 @@
 #include "app/program.h"
 #include "devices/common/frame_loop.h"
 #include "devices/posix/signals.h"
+#include "devices/posix/terminal.h"
 #include "devices/sdl/sdl_device.h"
 #include "devices/wayland/wayland_device.h"
+#include "devices/x11/xscreensaver_list.h"
 #ifdef CHEQUE12_WITH_X11
 #include "devices/x11/x11_device.h"
 #endif
@@ -25,10 +27,11 @@ template <class Host> ProgramEnded runOn(Host& host, const CommandLine& command)
 }
 
 // The Wayland device when asked for, by --wayland or SDL's own SDL_VIDEODRIVER=wayland;
-// SDL's renderer is SDL's.
+// SDL's renderer is SDL's, and a screensaver draws in an X window.
 bool wantsWayland(const DesktopOptions& options) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return !options.useRenderer && (options.useWayland || (driver && std::string_view(driver) == "wayland"));
+    if (options.isScreensaver() || options.useRenderer) return false;
+    return (options.useWayland || (driver && std::string_view(driver) == "wayland"));
 }
 
 ProgramEnded run(const CommandLine& command) {
@@ -64,7 +67,8 @@ std::optional<std::string_view> screensaverWindow() {
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
     CommandLine command = parseCommandLine(arguments, screensaverWindow());
-    if (auto status = answerWithoutRunning(command)) return *status;
+    if (command.action == CommandLine::Action::installScreensaver) return installScreensaver(homeFolder());
+    if (auto status = answerWithoutRunning(command, startedWithoutStandardOutput())) return *status;
     try {
         return exitStatusFor(run(command)); // the device has given the display back by now
     } catch (const ProgramEnded& ended) { // a window or a display gone from under it

@@ -30,12 +30,25 @@ CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
 # screenshots for it.
 WAYLAND_PACKAGES=(sway wtype grim)
 # Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
-# the font); wine runs the tests, nsis and zip make the packages.
-WINDOWS_PACKAGES=(g++ make cmake unifont g++-mingw-w64-x86-64-posix libz-mingw-w64-dev)
+# the font, its libpng and icoutils' icotool draw and pack the icon); wine runs the tests,
+# nsis and zip make the packages.
+WINDOWS_PACKAGES=(g++ make cmake unifont libpng-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev icoutils)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
 WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
+
+# How many compilers (and tests) run at once: CHEQUE12_JOBS where it is set, as on a
+# machine shared with others or short of memory; every core otherwise.
+build_jobs() {
+    local jobs=${CHEQUE12_JOBS:-}
+    [ -z "$jobs" ] && { nproc; return; }
+    if [[ ! "$jobs" =~ ^[1-9][0-9]{0,3}$ ]]; then
+        echo "CHEQUE12_JOBS=$jobs: the number of jobs is a whole number from 1 to 9999" >&2
+        return 2
+    fi
+    echo "$jobs"
+}
 
 # is_installed PKG: dpkg has the package installed, not merely known (a package removed
 # but not purged is still known, as "deinstall ok config-files").
@@ -66,8 +79,10 @@ ensure_packages() {
 build() {
     local dir=$1
     shift
+    local jobs
+    jobs=$(build_jobs) || exit 2
     cmake -S "$ROOT" -B "$ROOT/$dir" "$@" >/dev/null
-    cmake --build "$ROOT/$dir" -j"$(nproc)"
+    cmake --build "$ROOT/$dir" -j"$jobs"
 }
 
 # ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as

@@ -40,6 +40,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"-h"}, Action::help},
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
+        {{"--install-screensaver"}, Action::installScreensaver},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -113,6 +114,11 @@ TEST(CommandLine, ExhibitionSoundAndScreensaver) {
         {{"--window-id", "0X1F", "--mute"}, {}, 5, true, givenWindow, 31},
         {{"--window-id", "123"}, {}, 5, true, givenWindow, 123},
         {{"--window-id", "4294967295"}, {}, 5, true, givenWindow, 4294967295u},
+        // A window id wins over --root, in either order: XScreenSaver's settings preview a
+        // hack by adding --window-id to its "--root" line.
+        {{"--root", "--window-id", "0x2c00007"}, {}, 5, true, givenWindow, 0x2c00007},
+        {{"--window-id", "9", "--root", "--sound"}, {}, 5, false, givenWindow, 9},
+        {{"--root", "--window-id", "9", "--window-id", "10"}, {}, 5, true, givenWindow, 10},
         // XScreenSaver's window wins over the line's --root or --window-id ...
         {{}, "0x600008", 5, true, givenWindow, 0x600008},
         {{"--root", "--sound"}, "0x600008", 5, false, givenWindow, 0x600008},
@@ -160,7 +166,7 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
         {{"--fullscreen", "--root"}, {}, std::string("--root cannot be used with --fullscreen") + noWindow},
         {{"--window-id", "5", "--renderer"}, {}, std::string("--window-id cannot be used with --renderer") + noWindow},
         {{"--root", "--wayland"}, {}, std::string("--root cannot be used with --wayland") + noWindow},
-        {{"--root", "--window-id", "5"}, {}, "--root and --window-id name two different windows"},
+        {{"--root", "--window-id", "5", "--window"}, {}, std::string("--window-id cannot be used with --window") + noWindow},
         {{}, "zz", std::string("XSCREENSAVER_WINDOW=zz") + notId},
         {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
     };
@@ -175,7 +181,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = kUsage;
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--wayland", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
-                               "--help", "--version"})
+                               "--install-screensaver", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;

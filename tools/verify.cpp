@@ -26,9 +26,6 @@
 
 namespace {
 
-// A cheque's reference is under 30 bytes: longer text is shown cut, and not read.
-[[maybe_unused]] constexpr std::size_t kLongestReference = 64; // unused without libpng
-
 VerifyResult said(const std::string& path, int status, const std::string& verdict) {
     return {status, shownText(path, std::string::npos) + ": " + verdict, false};
 }
@@ -59,6 +56,9 @@ int percentInNoColourOf(const std::vector<std::uint32_t>& colours, const Palette
     });
     return int(foreign * 100 / std::max<std::ptrdiff_t>(std::ptrdiff_t(colours.size()), 1));
 }
+
+// A cheque's reference is under 30 bytes: longer text is shown cut, and not read.
+constexpr std::size_t kLongestReference = 64;
 
 // The reference the picture names, or why there is none to go by.
 std::variant<ChequeReference, std::string> namedCheque(const PictureToCheck& picture) {

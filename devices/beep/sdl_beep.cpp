@@ -26,15 +26,16 @@ bool SdlBeeper::open() {
     wanted.channels = 1;
     wanted.samples = 1024;
     SDL_AudioSpec obtained;
+    bool started;
     {
         // Without a sound card the sound libraries explain it at length on standard error.
         QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (started) device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
     }
     if (device_ == 0) {
-        std::fprintf(stderr, "cheque12: no sound: %s\n", SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (verbose_) std::fprintf(stderr, "cheque12: no sound: %s\n", SDL_GetError());
+        if (started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     if (tone_.empty() || int(tone_.size()) != int(std::lround(kBeepSeconds * obtained.freq)))

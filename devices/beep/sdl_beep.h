@@ -16,13 +16,14 @@ class SdlBeeper {
   public:
     using Clock = std::chrono::steady_clock;
 
-    SdlBeeper() = default;
+    // verbose: a missing sound output is said, in one line; otherwise the beep is simply
+    // not heard, as is normal on a machine without a sound card.
+    explicit SdlBeeper(bool verbose = false) : verbose_(verbose) {}
     ~SdlBeeper();
     SdlBeeper(const SdlBeeper&) = delete;
     SdlBeeper& operator=(const SdlBeeper&) = delete;
 
-    // Queues the tone and returns at once; false when there is no audio output to use
-    // (said once on standard error, in one line).
+    // Queues the tone and returns at once; false when there is no audio output to use.
     bool beep();
     // When the output should be looked at again to be given back; nullopt while closed.
     std::optional<Clock::time_point> releaseDue() const;
@@ -33,6 +34,7 @@ class SdlBeeper {
   private:
     bool open();
 
+    bool verbose_;
     enum class State { closed, open, unavailable } state_ = State::closed;
     SDL_AudioDeviceID device_ = 0;
     std::vector<std::int16_t> tone_;

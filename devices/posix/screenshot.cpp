@@ -1,6 +1,7 @@
 #include "devices/posix/screenshot.h"
 
 #include "devices/common/picture_name.h"
+#include "devices/posix/terminal.h"
 #include "screen_files/png_image.h"
 
 #include <fcntl.h>
@@ -81,18 +82,23 @@ std::string choosePicturesFolder(const char* xdgPicturesDir, std::string_view us
     if (isAbsolute(xdgPicturesDir)) return xdgPicturesDir;
     const std::string_view homeFolder = isAbsolute(home) ? home : "";
     if (std::string named = picturesDirInUserDirs(userDirsFile, homeFolder); !named.empty()) return named;
-    return homeFolder.empty() ? "." : std::string(homeFolder);
+    return std::string(homeFolder);
 }
 
 std::string picturesFolder() {
-    const char* home = std::getenv("HOME");
+    const std::string home = homeFolder();
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     std::string userDirs;
     if (isAbsolute(configHome))
         userDirs = readFile(std::string(configHome) + "/user-dirs.dirs");
-    else if (isAbsolute(home))
-        userDirs = readFile(std::string(home) + "/.config/user-dirs.dirs");
-    return choosePicturesFolder(std::getenv("XDG_PICTURES_DIR"), userDirs, home);
+    else if (!home.empty())
+        userDirs = readFile(home + "/.config/user-dirs.dirs");
+    std::string folder = choosePicturesFolder(std::getenv("XDG_PICTURES_DIR"), userDirs, home.c_str());
+    if (!folder.empty()) return folder;
+    // No home at all: the current folder, named in full, so that the line says where.
+    std::error_code unknown;
+    std::string current = std::filesystem::current_path(unknown).string();
+    return unknown ? "/tmp" : current;
 }
 
 std::string savePicture(const std::string& folder, const Framebuffer& pixels,

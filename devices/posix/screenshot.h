@@ -21,11 +21,13 @@ std::string picturesDirInUserDirs(std::string_view fileText, std::string_view ho
 
 // The folder $XDG_PICTURES_DIR names, else the one the user-dirs.dirs file names, else the
 // home folder; each taken as it is written, and only an absolute path counts (null or
-// empty: not given).
+// empty: not given). "" when none names one.
 std::string choosePicturesFolder(const char* xdgPicturesDir, std::string_view userDirsFile,
                                  const char* home);
 // The user's pictures folder, from the environment and $XDG_CONFIG_HOME/user-dirs.dirs
-// (~/.config/user-dirs.dirs): a file read, no program run.
+// (~/.config/user-dirs.dirs): a file read, no program run. The home is $HOME, or the
+// passwd entry's where HOME is unset or relative; with neither, the current folder.
+// Always an absolute path.
 std::string picturesFolder();
 
 // Saves the picture into folder (made, with its parents, if missing) as

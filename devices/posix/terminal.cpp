@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,9 +20,12 @@ namespace {
 // library's message meant for standard error goes into it (into the X connection, say,
 // which then hangs for good).
 struct StandardStreamsOpen {
+    bool outputWasClosed = false;
+
     StandardStreamsOpen() {
         for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
             if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+            if (fd == STDOUT_FILENO) outputWasClosed = true;
             int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
             if (opened >= 0 && opened != fd) {
                 dup2(opened, fd);
@@ -37,6 +42,18 @@ bool terminalIsOurs() {
 }
 
 } // namespace
+
+bool startedWithoutStandardOutput() {
+    return standardStreamsOpen.outputWasClosed;
+}
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return home;
+    const passwd* entry = getpwuid(getuid());
+    if (entry && entry->pw_dir && entry->pw_dir[0] == '/') return entry->pw_dir;
+    return "";
+}
 
 void waitForTerminalKey() {
     termios saved;

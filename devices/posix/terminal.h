@@ -2,7 +2,16 @@
 // The terminal the program was started from, its standard streams, and the local clock.
 #include "display/device.h"
 
+#include <string>
 #include <string_view>
+
+// Whether the program was started with standard output closed (it is on /dev/null now,
+// so that no file or connection opened later takes its number).
+bool startedWithoutStandardOutput();
+
+// The user's home folder: $HOME where it is an absolute path, else the passwd entry's,
+// as glib's g_get_home_dir does; "" when neither names one.
+std::string homeFolder();
 
 // Waits for one byte typed at the terminal, without waiting for a whole line; returns
 // at once when standard input is no terminal, or not ours to read (the program runs in

@@ -17,10 +17,6 @@
 
 namespace {
 
-// While drawing, the window system is looked at no more often than this: each look
-// costs system calls, and nothing waits on it then but the close button and Alt+Enter.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
-
 // SDL's stand-ins for a display, which draw where nobody can see.
 bool isInvisibleDriver(std::string_view name) {
     return name == "offscreen" || name == "dummy" || name == "evdev";
@@ -59,7 +55,7 @@ void wakeEventWait() {
 } // namespace
 
 SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock) {
+    : options_(options), clock_(clock), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 
@@ -318,6 +314,7 @@ void SdlDevice::waitForKeyWithoutWindow() {
 
 std::optional<ProgramEnded> SdlDevice::endAsked() {
     if (int signal = pendingTerminationSignal()) return ProgramEnded{128 + signal, signal};
+    if (displayLostSaid()) return ProgramEnded{1};
     return endAsked_;
 }
 
@@ -339,13 +336,11 @@ void SdlDevice::waitForEvents(std::optional<MonotonicTime> until) {
         handleEvent(event);
     keyboard_.settle();
     beeper_.releaseIfPlayed();
-    endIfDisplayLost();
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) { // the window's close button, or a lost connection
-        endIfDisplayLost();
-        endAsked_ = ProgramEnded{0};
+        endAsked_ = ProgramEnded{0}; // 1 if the display was lost: endAsked() looks at that first
         return;
     }
     switch (event.type) {

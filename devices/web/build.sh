@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site (index.html,
-# its script and wasm named for their content, sw.js, the manifest and icons) and the
-# snapshot tool for node (cheque12-snapshot.js and .wasm). The icons are drawn by the
+# Builds the browser version with Debian's Emscripten into BUILD_DIR: the site in
+# BUILD_DIR/site, the folder to serve, which holds only index.html, its script and wasm
+# named for their content, sw.js, the manifest and icons; and the snapshot tool for node
+# (BUILD_DIR/cheque12-snapshot.js and .wasm). The icons are drawn by the
 # native snapshot tool: NATIVE_SNAPSHOT, or one built here into BUILD_DIR/host-snapshot.
 # Exits with 77 (skipped) where Emscripten is missing, unless on CI.
 #   build.sh SOURCE_DIR BUILD_DIR [NATIVE_SNAPSHOT]
@@ -15,7 +16,7 @@ LOG=$BUILD/build.log
 if [ -z "$SNAPSHOT" ]; then
     logged "$LOG" cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DCHEQUE12_DESKTOP=OFF
-    logged "$LOG" cmake --build "$BUILD/host-snapshot" -j"$(nproc)" --target cheque12-snapshot
+    logged "$LOG" cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot
     SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
 fi
 # Debian's Emscripten finds its node modules here, and works offline with its own cache.
@@ -23,4 +24,4 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 unset EM_CACHE
 logged "$LOG" emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")"
-logged "$LOG" cmake --build "$BUILD" -j"$(nproc)"
+logged "$LOG" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}"

@@ -43,7 +43,7 @@ var cheque12Page = (function () {
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null, contactText = null;
   // Counted for the tests: frames that drew, rows converted, the program's steps, and
-  // the pattern passes drawn by the last of them.
+  // the pattern passes drawn so far.
   const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
@@ -66,13 +66,19 @@ var cheque12Page = (function () {
     if (!canvas || !stage) return;
     const ratio = window.devicePixelRatio || 1;
     const room = stage.getBoundingClientRect();
-    const roomWidth = room.width * ratio, roomHeight = room.height * ratio; // device pixels
+    // The whole device pixels inside the room, which the browser may place between them
+    // (within a hundredth of one is on it).
+    const roomLeft = Math.ceil(room.left * ratio - 0.01), roomTop = Math.ceil(room.top * ratio - 0.01);
+    const roomWidth = Math.floor(room.right * ratio + 0.01) - roomLeft;
+    const roomHeight = Math.floor(room.bottom * ratio + 0.01) - roomTop;
     const whole = Math.floor(Math.min(roomWidth / kWidth, roomHeight / kHeight));
     const scale = whole >= 1 && (whole * kWidth >= 0.75 * roomWidth || whole * kHeight >= 0.75 * roomHeight)
         ? whole : Math.min(roomWidth / kWidth, roomHeight / kHeight);
-    const left = Math.round(room.left * ratio + (roomWidth - kWidth * scale) / 2) / ratio - room.left;
-    const top = Math.round(room.top * ratio + (roomHeight - kHeight * scale) / 2) / ratio - room.top;
+    const left = (roomLeft + Math.round((roomWidth - kWidth * scale) / 2)) / ratio - room.left;
+    const top = (roomTop + Math.round((roomHeight - kHeight * scale) / 2)) / ratio - room.top;
     canvas.style.transform = `translate(${left}px, ${top}px) scale(${scale / ratio})`;
+    stage.style.setProperty('--picture-top', top + 'px'); // where notes go
+    stage.style.setProperty('--picture-width', kWidth * scale / ratio + 'px');
   }
 
   function toggleFullscreen() {
@@ -155,13 +161,21 @@ var cheque12Page = (function () {
     if (wait >= 0) advanceIn(wait);
     else if (waitsForKey && keys.length > 0) advanceIn(0); // typed ahead
   }
+  // At once is a message to the page itself: a timer called again at once waits 4 ms.
+  const atOnce = new MessageChannel();
+  atOnce.port1.onmessage = advance;
   function advanceIn(milliseconds) {
     if (timer !== null) return;
     if (document.hidden) {
       restingHidden = true;
       return;
     }
-    timer = setTimeout(advance, milliseconds);
+    if (milliseconds > 0) {
+      timer = setTimeout(advance, milliseconds);
+    } else {
+      timer = 'at once';
+      atOnce.port2.postMessage(null);
+    }
   }
   document.addEventListener('visibilitychange', () => {
     if (document.hidden || !restingHidden) return;
@@ -298,7 +312,10 @@ var cheque12Page = (function () {
         if (event.detail > 0) key.blur();
       });
     }
-    element('share').addEventListener('click', shareAddress);
+    element('share').addEventListener('click', event => {
+      shareAddress();
+      if (event.detail > 0) event.currentTarget.blur(); // Return goes to the program again
+    });
     // The service worker keeps the page for use offline (sw.js, made by the build).
     if (navigator.serviceWorker && /^https?:$/.test(location.protocol))
       navigator.serviceWorker.register('sw.js').catch(error => console.log('No offline use: ' + error));
@@ -307,10 +324,65 @@ var cheque12Page = (function () {
   if (document.readyState === 'loading') window.addEventListener('DOMContentLoaded', pageReady);
   else pageReady();
 
+  // A note over the picture that fades after `seconds`. Its `kind` lets what makes it
+  // untrue take it away early.
+  const kNoticeFadeMilliseconds = 1000; // as the page's style fades it
+  let noticeKind = null, noticeTimers = [];
+  function showNotice(text, kind, seconds) {
+    const note = element('notice');
+    noticeTimers.forEach(clearTimeout);
+    note.textContent = text;
+    note.classList.remove('fading');
+    note.hidden = false;
+    noticeKind = kind;
+    noticeTimers = [setTimeout(() => note.classList.add('fading'), seconds * 1000),
+                    setTimeout(() => hideNotice(kind), seconds * 1000 + kNoticeFadeMilliseconds)];
+  }
+  function hideNotice(kind) {
+    if (noticeKind !== kind) return;
+    noticeTimers.forEach(clearTimeout);
+    element('notice').hidden = true;
+    noticeKind = null;
+  }
+
+  function sayReferenceRefused(reference, reason, then) {
+    showNotice(`The address names no cheque that can be drawn again (“${reference}”: ${reason}). ${then}`,
+               'reference', 8);
+  }
+
+  // The text after '#' in the address, decoded; as it stands where it has a broken %
+  // escape, which names no cheque then.
+  function addressText() {
+    const text = location.hash.replace(/^#/, '');
+    try {
+      return decodeURIComponent(text);
+    } catch (e) {
+      return text;
+    }
+  }
+
+  // The address changed in the open tab (a link followed, an address typed, Back): the
+  // cheque it names is drawn, as on opening, by starting the page over at it. While the
+  // program runs, one that cannot be drawn is said instead, and the address names the
+  // cheque it named before; once it has ended, the new start says it.
+  let addressRead = false; // by the program, as it starts
+  let named = null; // the reference the page put in the address last
+  function onAddressChange() {
+    const text = addressText();
+    if (!addressRead || text === '' || text === named || (cheque && text === cheque.reference)) return;
+    const problem = phase === 'ended' ? '' : UTF8ToString(Module._cheque12_address_problem());
+    if (!problem) {
+      location.reload();
+      return;
+    }
+    sayReferenceRefused(text, problem, 'The page goes on as it was.');
+    history.replaceState(null, '', location.pathname + location.search + (named ? '#' + named : ''));
+  }
+  window.addEventListener('hashchange', onAddressChange);
+
   function shareAddress() {
     const address = location.href;
-    const note = element('reference-note');
-    const said = text => { note.textContent = text; note.hidden = false; };
+    const said = text => showNotice(text, 'link', 4);
     if (navigator.share) {
       navigator.share({ title: document.title, url: address }).catch(() => {});
     } else if (navigator.clipboard) {
@@ -351,15 +423,15 @@ var cheque12Page = (function () {
     },
 
     // The cheque named in the address (after '#'), '' for none.
-    addressReference() { return decodeURIComponent(location.hash.replace(/^#/, '')); },
+    addressReference() {
+      addressRead = true;
+      return addressText();
+    },
 
     // The address named a cheque that cannot be drawn: the page says why and the program
     // draws new cheques instead.
     refuseReference(reference, reason) {
-      const note = element('reference-note');
-      note.textContent = `The address names no cheque that can be drawn again (“${reference}”: ${reason}). ` +
-                         'Here are new cheques instead.';
-      note.hidden = false;
+      sayReferenceRefused(reference, reason, 'Here are new cheques instead.');
       history.replaceState(null, '', location.pathname + location.search);
     },
 
@@ -396,6 +468,7 @@ var cheque12Page = (function () {
       if (firstChequeAt === null) firstChequeAt = performance.now();
       cheque = details;
       phase = 'drawing';
+      hideNotice('link'); // it named the cheque before
       describe();
       announce(`New cheque: pay ${details.payee}, ${details.amountInWords}, ${details.amountInFigures}, ` +
                `dated ${details.date}. Drawing its pattern.`);
@@ -415,7 +488,8 @@ var cheque12Page = (function () {
       describe();
       announce('The pattern is finished. Return or a tap brings another cheque, Space the contact details, Esc ends.');
       if (cheque) {
-        history.replaceState(null, '', '#' + cheque.reference);
+        named = cheque.reference;
+        history.replaceState(null, '', '#' + named);
         element('share').disabled = false;
       }
       if (soundAllowed) audio.resume().then(playBeep, () => {}); // silent until the first gesture
@@ -438,6 +512,7 @@ var cheque12Page = (function () {
       draw();
       takingKeys = false;
       phase = 'ended';
+      hideNotice('link');
       for (const key of document.querySelectorAll('#keys button')) key.disabled = true;
       if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
       show('ended-text', status === 0 ? 'The program has ended.'

@@ -3,14 +3,14 @@
 # them, and the service worker that keeps them, in a cache named for the page. A new build
 # gets new names, so nothing stale is ever taken for it; the files of older builds go.
 #   cmake -DPARTS=DIR -DSITE=DIR -DSOURCE=DIR -P site.cmake
-# PARTS holds index.html, index.js and index.wasm; SOURCE is devices/web.
+# PARTS holds index.html, index.js and index.wasm; SOURCE is devices/web; SITE is the
+# folder that is served, and holds nothing else.
 foreach(part index.html index.js index.wasm)
   if(NOT EXISTS ${PARTS}/${part})
     message(FATAL_ERROR "${PARTS}/${part} is missing")
   endif()
 endforeach()
-file(GLOB older ${SITE}/cheque12-*.js ${SITE}/cheque12-*.wasm ${SITE}/index.js ${SITE}/index.wasm)
-list(FILTER older INCLUDE REGEX "/(cheque12-[0-9a-f]+|index)\\.(js|wasm)$") # not the snapshot tool
+file(GLOB older ${SITE}/cheque12-*.js ${SITE}/cheque12-*.wasm)
 if(older)
   file(REMOVE ${older})
 endif()

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace {
@@ -48,6 +49,18 @@ std::string namedKeys() {
         words += "F" + std::to_string(f) + "=" + std::to_string(kScanCodeKey + scan_code::kF1 + f - 1) + " ";
     words.pop_back();
     return words;
+}
+
+// A printed text as a screen reader should have it: UTF-8, without the blanks that pad
+// it to its place on the cheque, and no run of blanks inside.
+std::string spoken(std::string_view cp437) {
+    std::string text;
+    for (char c : cp437ToUtf8(cp437)) {
+        if (c == ' ' && (text.empty() || text.back() == ' ')) continue;
+        text += c;
+    }
+    if (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
 
 } // namespace
@@ -133,12 +146,14 @@ std::string takePageKey() {
     return std::string(1, static_cast<char>(key));
 }
 
-// The page names the cheque in its address, in the canvas's label and to screen readers.
+// The page names the cheque in its address, in the canvas's label and to screen readers,
+// with the pound sign that the face prints before the figures.
 void showChequeBegun(const ChequeShown& cheque) {
-    std::string words = cp437ToUtf8(cheque.amountInWords);
-    if (!cheque.penceInWords.empty()) words += " " + cp437ToUtf8(cheque.penceInWords);
-    page_cheque_begun(cheque.reference.c_str(), cp437ToUtf8(cheque.payee).c_str(), words.c_str(),
-                      cp437ToUtf8(cheque.amountInFigures).c_str(), cp437ToUtf8(cheque.date).c_str());
+    std::string words = spoken(cheque.amountInWords);
+    if (!cheque.penceInWords.empty()) words += " " + spoken(cheque.penceInWords);
+    std::string figures = "£" + spoken(cheque.amountInFigures);
+    page_cheque_begun(cheque.reference.c_str(), spoken(cheque.payee).c_str(), words.c_str(),
+                      figures.c_str(), spoken(cheque.date).c_str());
 }
 
 void showContactScreen(std::string_view text) {
@@ -164,10 +179,26 @@ void WebDevice::writeTerminal(std::string_view utf8, bool isError) {
     page_write_terminal(utf8.data(), int(utf8.size()), isError ? 1 : 0);
 }
 
-std::optional<ChequeReference> addressReference() {
+namespace {
+std::string addressText() {
     char text[256]; // longer is no reference, and is cut short before it is refused
     page_address_reference(text, sizeof text);
-    std::string reference(text);
+    return text;
+}
+} // namespace
+
+// For the page, when its address changes under a running program: what is wrong with it
+// as a cheque's reference, "" if nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* cheque12_address_problem() {
+    static std::string problem;
+    ParsedChequeReference parsed = parseChequeReference(addressText());
+    const auto* reason = std::get_if<std::string>(&parsed);
+    problem = reason ? *reason : "";
+    return problem.c_str();
+}
+
+std::optional<ChequeReference> addressReference() {
+    std::string reference = addressText();
     if (reference.empty()) return std::nullopt;
     ParsedChequeReference parsed = parseChequeReference(reference);
     if (const auto* good = std::get_if<ChequeReference>(&parsed)) return *good;

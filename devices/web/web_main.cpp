@@ -19,8 +19,8 @@ constexpr double kFrameMilliseconds = 1000.0 / 60;
 // What cheque12_advance returns instead of a delay.
 constexpr double kWaitsForKey = -1, kEnded = -2;
 // Steps with nothing to wait for (a replay making its earlier cheques, a few milliseconds
-// each) are taken back to back for this long in one call: called again at once, the
-// page's timer would wait 4 ms between them, and the page still answers in between.
+// each) are taken back to back for this long in one call, and the page still answers in
+// between.
 constexpr double kBusyMilliseconds = 10;
 
 struct Run {

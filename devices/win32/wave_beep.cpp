@@ -30,7 +30,7 @@ bool WaveBeeper::beep() {
     if (opened != MMSYSERR_NOERROR) {
         output_ = nullptr;
         unavailable_ = true;
-        std::fprintf(stderr, "cheque12: no sound: waveOut error %u\n", unsigned(opened));
+        if (verbose_) std::fprintf(stderr, "cheque12: no sound: waveOut error %u\n", unsigned(opened));
         return false;
     }
     if (tone_.empty()) tone_ = beepTone(kSampleRate);

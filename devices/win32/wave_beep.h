@@ -14,7 +14,9 @@ class WaveBeeper {
   public:
     using Clock = std::chrono::steady_clock;
 
-    WaveBeeper() = default;
+    // verbose: a missing sound output is said, in one line; otherwise the beep is simply
+    // not heard.
+    explicit WaveBeeper(bool verbose = false) : verbose_(verbose) {}
     ~WaveBeeper();
     WaveBeeper(const WaveBeeper&) = delete;
     WaveBeeper& operator=(const WaveBeeper&) = delete;
@@ -28,9 +30,10 @@ class WaveBeeper {
     void close();
 
   private:
+    bool verbose_;
     HWAVEOUT output_ = nullptr;
     WAVEHDR header_{};
     std::vector<std::int16_t> tone_;
     Clock::time_point releaseAt_{};
-    bool unavailable_ = false; // said once, then never tried again
+    bool unavailable_ = false; // found missing once, then never tried again
 };

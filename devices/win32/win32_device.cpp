@@ -15,7 +15,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -88,7 +87,7 @@ class Win32Device : public Device, public FrameHost {
 };
 
 Win32Device::Win32Device(const Win32Options& options)
-    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
+    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), beeper_(options.desktop.verbose) {
     // Sizes in the screen's own pixels: otherwise, at a display scale above 100 %, Windows
     // would stretch the window's picture itself, blurred and by no whole number.
     SetProcessDPIAware();

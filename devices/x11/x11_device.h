@@ -8,7 +8,7 @@
 // The picture is shown at the largest whole scale that fits the window, centred on
 // black, and follows the window's size. Only the tiles that changed since the last
 // present are converted and sent, at most once a display refresh; between cheques the
-// program sleeps on the X connection and the signals' wake-up, and costs nothing.
+// device sleeps on the X connection and the signals' wake-up, and costs nothing.
 // ProgramEnded is thrown from the constructor when the display or the window cannot be
 // had, before there is any program to end.
 #include "app/command_line.h"

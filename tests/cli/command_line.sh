@@ -19,7 +19,7 @@ run --help
 [ ! -s "$ERR" ] || fail "--help wrote to stderr"
 head -n 1 "$OUT" | grep -q '^usage: cheque12 ' || fail "--help: no usage line first"
 for option in --fullscreen --window --renderer --verbose --replay --auto --mute --sound --root --window-id \
-    XSCREENSAVER_WINDOW --help --version; do
+    XSCREENSAVER_WINDOW --install-screensaver --help --version; do
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 USAGE=$(cat "$OUT")
@@ -28,15 +28,18 @@ run --version
 [ $STATUS -eq 0 ] && [ "$(cat "$OUT")" = "cheque12 $VERSION" ] && [ ! -s "$ERR" ] ||
     fail "--version: status $STATUS, not 'cheque12 $VERSION' alone"
 
-# What --help and --version print is checked as written: a full disk, or a pipe whose
-# reader has gone while SIGPIPE is ignored, is said in one line and the status is 1.
+# What --help and --version print is checked as written: a full disk, a pipe whose
+# reader has gone while SIGPIPE is ignored, or no standard output at all (>&-), is said
+# in one line and the status is 1.
 FIFO=$(mktemp -u)
 mkfifo "$FIFO"
 trap 'rm -f "$OUT" "$ERR" "$FIFO"' EXIT
 for argument in --help --version; do
-    for target in full pipe; do
+    for target in full pipe closed; do
         if [ $target = full ]; then
             env -u DISPLAY "$PROGRAM" $argument >/dev/full 2>"$ERR"
+        elif [ $target = closed ]; then
+            env -u DISPLAY "$PROGRAM" $argument >&- 2>"$ERR"
         else
             # fd 4 writes into a pipe that nobody reads any more: fd 3 was its only reader.
             (exec 3<>"$FIFO" 4>"$FIFO" 3<&-; trap '' PIPE; exec env -u DISPLAY "$PROGRAM" $argument >&4 4>&-) 2>"$ERR"
@@ -69,6 +72,7 @@ picture.png|unexpected argument 'picture.png'
 --auto 3601|--auto 3601: the seconds must be a whole number from 0 to 3600
 --window-id 0x|--window-id 0x: a window's id is a decimal number, or hex after 0x
 --root --window|--root cannot be used with --window: a screensaver makes no window of its own
+--root --window-id 7 --window|--window-id cannot be used with --window: a screensaver makes no window of its own
 --fullscreen --window-id 5|--window-id cannot be used with --fullscreen: a screensaver makes no window of its own
 CASES
 

@@ -34,7 +34,7 @@ log=$BUILD/build.log
 : >"$log"
 logged "$log" cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/$TRIPLE.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCHEQUE12_DESKTOP=OFF -DCHEQUE12_WERROR=ON "${options[@]}"
-logged "$log" cmake --build "$BUILD" -j"$(nproc)" --target "${targets[@]}"
+logged "$log" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target "${targets[@]}"
 OTHER="$BUILD/cheque12-snapshot"
 file_type=$(od -An -tx1 -j18 -N2 "$OTHER" | tr -d ' ')
 [ "$file_type" = "$machine" ] ||

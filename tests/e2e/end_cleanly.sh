@@ -66,22 +66,41 @@ for moment in starting waiting; do
 done
 note "a stopped X server: SIGTERM still ends the program within a second"
 
-# Without a sound card the sound library's complaints come to one line of ours.
+# Without a sound card, normal on a demonstration machine, the beep is simply not heard:
+# nothing on stderr, not even the sound library's complaints; with --verbose, one line.
 if [ -e /dev/snd/pcmC0D0p ]; then
     note "this machine has a sound card: the no-sound case is not run"
     exit 0
 fi
 start_xvfb
-env -u WAYLAND_DISPLAY LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78" \
-    FAKETIME_DONT_FAKE_MONOTONIC=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=alsa \
-    "$PROGRAM" >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
-PROGRAM_PID=$!
-wait_for_window
-wait_until 15 test -s "$WORK/program.err" || fail "no word about the missing sound"
-sleep 0.5
-lines=$(wc -l <"$WORK/program.err")
-[ "$lines" -eq 1 ] && grep -q "^cheque12: no sound: " "$WORK/program.err" ||
-    fail "without a sound card, $lines lines on stderr instead of one"
-kill -TERM "$PROGRAM_PID"
-wait_for_exit 2
-note "no sound card: $(cat "$WORK/program.err")"
+# new_cheque_began: the cheque area, full of pattern a moment ago, has been cleared.
+most_red=0
+new_cheque_began() {
+    capture || return 1
+    local now
+    now=$(red_pixels)
+    [ "$now" -gt "$most_red" ] && most_red=$now
+    [ "$most_red" -gt 1000 ] && [ "$now" -lt $((most_red / 2)) ]
+}
+for verbose in "" --verbose; do
+    # shellcheck disable=SC2086 # no argument, or one
+    env -u WAYLAND_DISPLAY LD_PRELOAD="$FAKETIME_LIB" FAKETIME="2026-12-24 12:34:56.78" \
+        FAKETIME_DONT_FAKE_MONOTONIC=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=alsa \
+        "$PROGRAM" --window --auto 0 $verbose >"$WORK/program.out" 2>"$WORK/program.err" </dev/null &
+    PROGRAM_PID=$!
+    wait_for_window
+    most_red=0
+    # --auto 0: the next cheque follows the first pattern's beep at once.
+    wait_until 40 new_cheque_began || fail "${verbose:-quiet}: the first pattern did not end"
+    sleep 0.5
+    if [ -z "$verbose" ]; then
+        [ ! -s "$WORK/program.err" ] || fail "without a sound card and --verbose, it said: $(cat "$WORK/program.err")"
+    else
+        [ "$(grep -c . "$WORK/program.err")" -le 2 ] && [ "$(grep -c '^cheque12: no sound: ' "$WORK/program.err")" -eq 1 ] &&
+            ! grep -v '^cheque12: ' "$WORK/program.err" >/dev/null ||
+            fail "without a sound card, --verbose said, not one line about the sound: $(cat "$WORK/program.err")"
+    fi
+    kill -TERM "$PROGRAM_PID"
+    wait_for_exit 2
+done
+note "no sound card: nothing said; with --verbose: $(grep '^cheque12: no sound' "$WORK/program.err")"

@@ -98,4 +98,29 @@ press Escape
 wait_for_exit 5
 [ "$EXIT_STATUS" -eq 0 ] || fail "with standard error unread, Esc ended with status $EXIT_STATUS"
 
+# HOME unset, no pictures folder named, started in a folder of its own: the picture goes
+# into the passwd entry's home, and the line names it by its absolute path.
+passwd_home=$(getent passwd "$(id -u)" | cut -d: -f6)
+mkdir "$WORK/started-here"
+unset HOME XDG_PICTURES_DIR XDG_CONFIG_HOME
+cd "$WORK/started-here" || fail "cannot go into $WORK/started-here"
+start_program
+cd - >/dev/null || fail "cannot come back"
+wait_for_window
+press Print
+said() { grep -q '^cheque12: \(picture saved as\|cannot save the picture\) ' "$WORK/program.err"; }
+wait_until 5 said || fail "without HOME: no line about the picture"
+line=$(grep '^cheque12: \(picture saved as\|cannot save the picture\) ' "$WORK/program.err")
+where=$(echo "$line" | sed 's/^cheque12: picture saved as //; s/^cheque12: cannot save the picture \(in\|as\) \([^:]*\).*/\2/')
+saved=$(echo "$line" | sed -n 's/^cheque12: picture saved as //p')
+[ -n "$saved" ] && rm -f "$saved" # the test's picture goes, from a home that is not the test's
+[ -z "$(ls "$WORK/started-here")" ] || fail "without HOME, the picture went into the current folder"
+case $where in
+"$passwd_home"/*) ;;
+*) fail "without HOME, not in the passwd entry's home $passwd_home, or not an absolute path: $line" ;;
+esac
+press Escape
+wait_for_exit 5
+[ "$EXIT_STATUS" -eq 0 ] || fail "without HOME, Esc ended with status $EXIT_STATUS"
+
 note "PrintScreen saved $(basename "$first") and $(basename "$second"); a file in the way got: $(grep '^cheque12:' "$WORK/program.err")"

@@ -22,6 +22,28 @@ SHARE=$PREFIX/share
 [ -x "$PREFIX/bin/cheque12" ] || fail "no bin/cheque12"
 "$PREFIX/bin/cheque12" --version | grep -q '^cheque12 [0-9]' || fail "the installed program gives no version"
 
+# The checking tool, under both its names, and its one manual page under both: it checks
+# the README's genuine cheque as genuine.
+[ -x "$PREFIX/bin/cheque12-snapshot" ] || fail "no bin/cheque12-snapshot"
+[ -L "$PREFIX/bin/cheque12-check" ] && [ "$(readlink "$PREFIX/bin/cheque12-check")" = cheque12-snapshot ] ||
+    fail "bin/cheque12-check is not a link to cheque12-snapshot"
+checked=$("$PREFIX/bin/cheque12-check" --verify "$SOURCE/docs/cheque.png") ||
+    fail "the installed cheque12-check does not find docs/cheque.png genuine: $checked"
+echo "$checked" | grep -q ': genuine: ' || fail "the installed cheque12-check said: $checked"
+TOOL_PAGE=$SHARE/man/man1/cheque12-snapshot.1.gz
+[ -f "$TOOL_PAGE" ] && [ "$(readlink "$SHARE/man/man1/cheque12-check.1.gz")" = cheque12-snapshot.1.gz ] ||
+    fail "no manual page cheque12-snapshot(1) with cheque12-check(1) a link to it"
+for name in cheque12-check cheque12-snapshot; do
+    found=$(MANPATH=$SHARE/man man -w "$name" 2>/dev/null)
+    [ "$(readlink -f "$found")" = "$(readlink -f "$TOOL_PAGE")" ] || fail "man $name finds '$found'"
+done
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$TOOL_PAGE" >"$WORK/tool-page.txt" 2>"$WORK/man.log"
+[ ! -s "$WORK/man.log" ] || { cat "$WORK/man.log" >&2; fail "man -l warned on the tool's page"; }
+grep -Eq 'cheque12-snapshot, +cheque12-check' "$WORK/tool-page.txt" || fail "the tool's page does not name both names"
+for option in --verify --ref --diff --jobs --keys --contact --icon --gif "EXIT STATUS"; do
+    grep -q -- "$option" "$WORK/tool-page.txt" || fail "the tool's manual page does not mention $option"
+done
+
 # The desktop entry starts the installed program and names an installed icon.
 ENTRY=$SHARE/applications/cheque12.desktop
 [ -f "$ENTRY" ] || fail "no desktop entry"
@@ -83,7 +105,7 @@ LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$PAGE" >"$WORK/page.txt" 
 for heading in NAME SYNOPSIS OPTIONS KEYS "EXIT STATUS" FILES; do
     grep -q "^$heading" "$WORK/page.txt" || fail "the manual page has no $heading"
 done
-for option in --fullscreen --window --renderer --verbose --help --version PrintScreen Alt+Enter; do
+for option in --fullscreen --window --renderer --verbose --install-screensaver --help --version PrintScreen Alt+Enter; do
     grep -q -- "$option" "$WORK/page.txt" || fail "the manual page does not mention $option"
 done
 grep -q "cheque12 $version" "$WORK/page.txt" || fail "the manual page is not of version $version"
@@ -112,4 +134,4 @@ for seconds in $low $high; do
     "$HACK" $arguments --help >/dev/null 2>"$WORK/hack.log" ||
         { cat "$WORK/hack.log" >&2; fail "the program refuses the settings file's arguments: $arguments"; }
 done
-echo "installed: program, desktop entry, metainfo ($shots screenshots), $sizes icon sizes, manual page, changelog, copyright, screensaver; all valid"
+echo "installed: program, checking tool (two names, one page), desktop entry, metainfo ($shots screenshots), $sizes icon sizes, manual page, changelog, copyright, screensaver; all valid"

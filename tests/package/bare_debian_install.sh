@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Debian package passes lintian without an error or a warning, installs on a bare
+# The Debian package passes lintian without an error, a warning or a missing hardening
+# flag, holds the checking tool under both its names, installs on a bare
 # system of this machine's release (debootstrap --variant=minbase) with apt-get, pulling
 # in only runtime libraries, and the installed program runs there: --version, and with
 # no display its own three lines alone (no library's before them) and status 1.
@@ -45,9 +46,17 @@ for library in 'libsdl2-2\.0-0' libwayland-client0 libxkbcommon0 'libdecor-0-0';
     echo "$depends" | grep -q "$library" || fail "the package does not depend on $library: $depends"
 done
 echo "$depends" | grep -q -- '-dev' && fail "the package depends on development packages: $depends"
-# Pedantic, and failing on a warning too.
-lintian --pedantic --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
+# The checking tool under both names, and its manual page under both.
+contents=$(dpkg-deb -c "$DEB")
+for path in ./usr/bin/cheque12-snapshot "./usr/bin/cheque12-check -> cheque12-snapshot" \
+    ./usr/share/man/man1/cheque12-snapshot.1.gz "./usr/share/man/man1/cheque12-check.1.gz -> cheque12-snapshot.1.gz"; do
+    echo "$contents" | grep -qF " $path" || fail "the package has no $path"
+done
+# Pedantic, and failing on a warning too; its information tags (-I) say whether the
+# binaries were built with Debian's hardening flags.
+lintian --pedantic -I --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
     { cat "$WORK/lintian.log" >&2; fail "lintian found errors or warnings"; }
+! grep 'hardening-' "$WORK/lintian.log" >&2 || fail "built without some of Debian's hardening flags"
 
 # The base system, made once (under a lock: two runs may start together).
 mkdir -p "$CACHE/archives/partial"
@@ -93,6 +102,10 @@ for option in "" --wayland; do
         [ "$(sed -n 3p "$ROOTFS/tmp/err")" = "Hit any key to return to system" ] ||
         fail "cheque12 $option without a display, not the program's three lines alone: $(cat "$ROOTFS/tmp/err")"
 done
+# The bank's side, installed: a cheque drawn by the tool is genuine to cheque12-check.
+checked=$(in_bare "cheque12-snapshot --ref 2026-12-24T12:34:56.78/2 /tmp/cheque.png && cheque12-check --verify /tmp/cheque.png") ||
+    fail "cheque12-check in the bare system: $checked"
+echo "$checked" | grep -q '^/tmp/cheque.png: genuine: cheque 2 ' || fail "cheque12-check in the bare system said: $checked"
 [ -f "$ROOTFS/usr/share/applications/cheque12.desktop" ] && [ -f "$ROOTFS/usr/share/man/man6/cheque12.6.gz" ] ||
     fail "the desktop entry or the manual page is not installed"
 echo "$(basename "$DEB") ($(stat -c %s "$DEB") bytes, Depends: $depends) passes lintian, installs on bare $SUITE and runs"

@@ -48,4 +48,26 @@ removed-pkg|removed-pkg
 absent-pkg|absent-pkg
 installed-pkg removed-pkg absent-pkg|removed-pkg absent-pkg
 CASES
-echo "ensure_packages installs the removed and the absent packages, not the installed one"
+
+# The builds' jobs: CHEQUE12_JOBS where set, every core otherwise; a value that is no
+# number of jobs is one line and status 2, before anything is built.
+while IFS='|' read -r value jobs status; do
+    [ "$value" = unset ] && value_env=(env -u CHEQUE12_JOBS) || value_env=(env CHEQUE12_JOBS="$value")
+    [ "$jobs" = cores ] && jobs=$(nproc)
+    got=$("${value_env[@]}" bash -c 'ROOT=$1; source "$ROOT/scripts/lib.sh"; build_jobs' jobs "$SOURCE" 2>"$WORK/err")
+    got_status=$?
+    [ "$got_status" = "$status" ] && [ "$got" = "$jobs" ] ||
+        fail "CHEQUE12_JOBS=$value: '$got', status $got_status, not '$jobs' and $status"
+    [ "$status" = 0 ] || [ "$(wc -l <"$WORK/err")" = 1 ] || fail "CHEQUE12_JOBS=$value: not one line: $(cat "$WORK/err")"
+done <<'CASES'
+unset|cores|0
+|cores|0
+4|4|0
+1|1|0
+0||2
+-2||2
+four||2
+4 4||2
+99999||2
+CASES
+echo "ensure_packages installs the removed and the absent packages, not the installed one; CHEQUE12_JOBS is read strictly"

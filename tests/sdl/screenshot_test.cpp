@@ -77,8 +77,8 @@ TEST(PicturesFolder, TheEnvironmentThenTheFileThenHome) {
         {nullptr, file, "/home/ann", "/home/ann/Bilder"},
         {"relative/Pictures", file, "/home/ann", "/home/ann/Bilder"},
         {nullptr, "", "/home/ann", "/home/ann"},
-        {nullptr, file, nullptr, "."},
-        {nullptr, "", "", "."},
+        {nullptr, file, nullptr, ""},
+        {nullptr, "", "", ""},
         {nullptr, "XDG_PICTURES_DIR=\"/srv/photos\"\n", nullptr, "/srv/photos"},
     };
     for (const Case& c : cases) {

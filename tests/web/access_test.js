@@ -1,6 +1,7 @@
 // The page read without sight, through Chromium's accessibility tree: the picture is an
-// image named for what it shows (the cheque's payee, amount in words and figures and
-// date, and whether its pattern is being drawn or finished), the contact screen when it
+// image named for what it shows (the cheque's payee, amount in words and in pounds, as
+// "£453.12", and date, and whether its pattern is being drawn or finished), in words
+// with no runs of blanks, the contact screen when it
 // shows, a polite live region that says each cheque once and its end once without
 // chattering while drawing, and the buttons reached with Tab.
 //   node access_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
@@ -32,7 +33,7 @@ h.main(async ({ browser, url }) => {
   const phase = () => page.evaluate(() => cheque12Page.phase);
   const said = () => page.evaluate(() => window.cheque12Said);
   // The cheque's details as the picture's label gives them.
-  const LABEL = /^A cheque to (.+) for (.+), (\S*\d[\d,]*\.\d\d), dated (\d\d - \d\d - \d{4}), with its fingerprint pattern (being drawn|finished)\./;
+  const LABEL = /^A cheque to (.+) for (.+), (£\d[\d,]*\.\d\d), dated (\d\d - \d\d - \d{4}), with its fingerprint pattern (being drawn|finished)\./;
 
   return h.runCases([
     ['while drawing, the picture is an image named for the cheque and its pattern being drawn', async () => {
@@ -40,6 +41,7 @@ h.main(async ({ browser, url }) => {
       const label = name(await picture());
       const parts = LABEL.exec(label);
       assert.ok(parts, label);
+      assert.doesNotMatch(label, /\s\s|\s,/, 'no blanks that only place the text on the cheque');
       assert.equal(parts[4], '24 - 12 - 2026', 'the date the page\'s clock gives');
       assert.equal(parts[5], 'being drawn');
       assert.ok(parts[1].trim().length > 0 && parts[2].trim().length > 0, label);
@@ -54,6 +56,7 @@ h.main(async ({ browser, url }) => {
       const [, payee, words, figures, date] = LABEL.exec(label);
       assert.ok(texts[0].includes(payee) && texts[0].includes(words) && texts[0].includes(figures) && texts[0].includes(date),
                 `the new cheque said with the details of the label: ${texts[0]} / ${label}`);
+      assert.doesNotMatch(texts[0], /\s\s|\s,/);
       assert.match(texts[1], /The pattern is finished/);
       assert.match(label, /finished\. The program waits for a key or a tap\.$/);
     }],

@@ -294,6 +294,9 @@ async function runCases(cases, context) {
   return failed;
 }
 
+// The site in a web build: the folder that is served.
+const siteOf = webDir => path.join(path.resolve(webDir), 'site');
+
 // The common frame of a test: server, browser and the arguments WEB_DIR SNAPSHOT_TOOL.
 // `body` gets them and returns the number of failed cases.
 async function main(body) {
@@ -302,8 +305,8 @@ async function main(body) {
     console.error('usage: node TEST.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL');
     process.exit(2);
   }
-  if (!fs.existsSync(path.join(webDir, 'index.html'))) skip(webDir + '/index.html is not built');
-  const server = await serve(path.resolve(webDir));
+  if (!fs.existsSync(path.join(siteOf(webDir), 'index.html'))) skip(siteOf(webDir) + '/index.html is not built');
+  const server = await serve(siteOf(webDir));
   const url = `http://127.0.0.1:${server.address().port}/`;
   const { browser, close } = await startBrowser();
   let failed = 1;
@@ -317,6 +320,6 @@ async function main(body) {
 }
 
 module.exports = {
-  WIDTH, HEIGHT, CHEQUE_AREA, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
+  WIDTH, HEIGHT, CHEQUE_AREA, skip, siteOf, serve, startBrowser, canvasPixels, decodePng, nativePicture, differences, outsideChequeArea,
   checkLayout, instrumentPage, openPage, expectCanvas, waitFor, sleep, tones, runCases, main,
 };

@@ -29,10 +29,7 @@ h.main(async ({ browser }) => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-site.'));
   const site = path.join(work, 'site'), parts = path.join(work, 'parts');
   fs.cpSync(path.join(webDir, 'page-parts'), parts, { recursive: true });
-  fs.mkdirSync(site);
-  for (const file of fs.readdirSync(webDir))
-    if (/^(index\.html|sw\.js|manifest\.webmanifest|icon-\d+\.png|cheque12-[0-9a-f]+\.(js|wasm))$/.test(file))
-      fs.copyFileSync(path.join(webDir, file), path.join(site, file));
+  fs.cpSync(h.siteOf(webDir), site, { recursive: true });
   const server = await h.serve(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const wasmName = page => page.evaluate(() => cheque12Files.wasm);

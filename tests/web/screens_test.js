@@ -2,7 +2,10 @@
 // it: the whole picture inside the viewport at the scale rule's size, every picture pixel
 // the same size where the rule says so (read back from a screenshot in device pixels), a
 // tap or click on the picture after a pattern starting the next cheque, and the three
-// buttons doing what their keys do. Saves the phone's picture for README when asked.
+// buttons doing what their keys do. On a phone or tablet the picture and the buttons are
+// kept together, the two centred as a group: the buttons under the picture when it is
+// held upright, beside it when a phone is held sideways. Saves the phone's picture for
+// README when asked.
 //   node screens_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
 'use strict';
 const assert = require('node:assert/strict');
@@ -20,6 +23,33 @@ const SCREENS = [
   ['1920 x 1080', 1920, 1080, 1, false],
   ['320 x 240', 320, 240, 1, false],
 ];
+
+// The picture and the buttons on a touch screen: no more than a small gap between them
+// (a picture at a whole scale may leave a band of its room), and the space left over
+// shared out evenly on both sides of the two together, the buttons and their notes
+// centred under the picture or beside it.
+async function checkGroup(page, width, height) {
+  const g = await page.evaluate(() => {
+    const box = e => e.getBoundingClientRect().toJSON();
+    const union = boxes => ({ left: Math.min(...boxes.map(b => b.left)), right: Math.max(...boxes.map(b => b.right)),
+                              top: Math.min(...boxes.map(b => b.top)), bottom: Math.max(...boxes.map(b => b.bottom)) });
+    const shown = [...document.querySelectorAll('#bar button, #bar #notes > *')].filter(e => e.checkVisibility());
+    return { picture: box(document.getElementById('screen')), bar: union(shown.map(box)),
+             buttons: union([...document.querySelectorAll('#bar button')].map(box)) };
+  });
+  const what = JSON.stringify(g);
+  const { picture, bar, buttons } = g;
+  const upright = height > width;
+  // Along the line of the two: the gap between them, and the space before and after.
+  const gap = upright ? buttons.top - picture.bottom : buttons.left - picture.right;
+  const before = upright ? picture.top : picture.left;
+  const after = upright ? height - bar.bottom : width - bar.right;
+  const length = upright ? height : width, size = upright ? picture.height : picture.width;
+  assert.ok(gap >= 0 && gap <= Math.max(24, 0.2 * size), `buttons ${upright ? 'under' : 'beside'} the picture: ${what}`);
+  assert.ok(Math.abs(before - after) <= 0.1 * length, `the two centred: ${before} before, ${after} after: ${what}`);
+  const [start, end] = upright ? [bar.left, width - bar.right] : [bar.top, height - bar.bottom];
+  assert.ok(Math.abs(start - end) <= 0.05 * (upright ? width : height), `the bar centred ${upright ? 'across' : 'down'}: ${what}`);
+}
 
 h.main(async ({ browser, url, snapshotTool }) => {
   const native = options => h.nativePicture(snapshotTool, [...NATIVE, ...options]);
@@ -53,6 +83,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await h.expectCanvas(page, expected.first, 'the first pattern', 10);
       const layout = await h.checkLayout(page);
       assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), touch, 'the pointer as emulated');
+      if (touch) await checkGroup(page, width, height);
       if (layout.even) {
         // Each picture pixel is `whole` x `whole` device pixels of its own colour.
         const { data } = await session.send('Page.captureScreenshot', { format: 'png' });

@@ -1,5 +1,6 @@
 // When the page cannot start, it says in plain words what happened and what to do, and
-// leaves no "Loading…" behind, nor any advice meant for a developer: a missing or failing
+// leaves no "Loading…" behind, no button that could do nothing, nor any advice meant for
+// a developer: a missing or failing
 // script, a missing, corrupt or truncated wasm, a page opened from a file, a browser
 // without WebAssembly. The files are spoilt on their way to the page, not on disk.
 //   node start_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
@@ -13,7 +14,7 @@ const h = require('./harness');
 const DEVELOPER_TALK = /Loading…|ASSERTIONS|Build with|abort\(|RuntimeError|wasm-function|undefined|exception/i;
 
 h.main(async ({ browser, url }) => {
-  const webDir = path.resolve(process.argv[2]);
+  const webDir = path.resolve(process.argv[2]), siteDir = h.siteOf(webDir);
   const wasm = fs.readFileSync(path.join(webDir, 'page-parts', 'index.wasm'));
   const notFound = { status: 404, contentType: 'text/plain', body: 'not found' };
   // name, how a file is spoilt ({ js | wasm: response }), what is done before the page's
@@ -27,9 +28,9 @@ h.main(async ({ browser, url }) => {
      null, url, [/is damaged or incomplete/, /Reload the page/]],
     ['the wasm is truncated', { wasm: { status: 200, contentType: 'application/wasm', body: wasm.subarray(0, wasm.length >> 1) } },
      null, url, [/is damaged or incomplete/, /Reload the page/]],
-    ['the page is opened from a file', {}, null, 'file://' + path.join(webDir, 'index.html'),
+    ['the page is opened from a file', {}, null, 'file://' + path.join(siteDir, 'index.html'),
      [/cannot start from a file/, /Serve its folder over http/,
-      new RegExp('python3 -m http\\.server --directory "' + webDir.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '/" 8000'),
+      new RegExp('python3 -m http\\.server --directory "' + siteDir.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '/" 8000'),
       /http:\/\/localhost:8000\//]],
     ['the browser has no WebAssembly', {}, () => { delete window.WebAssembly; }, url,
      [/does not run WebAssembly/, /current Firefox, Chrome, Edge or Safari/]],
@@ -53,6 +54,9 @@ h.main(async ({ browser, url }) => {
       for (const words of says) assert.match(text, words);
       const visible = await page.evaluate(() => document.body.innerText);
       assert.doesNotMatch(visible, DEVELOPER_TALK);
+      const usable = await page.$$eval('button', list => list.filter(b => b.checkVisibility() && !b.disabled)
+                                                             .map(b => b.textContent.replace(/\s+/g, ' ').trim()));
+      assert.deepEqual(usable, [], 'buttons that can do nothing');
       assert.equal(await page.title(), 'cheque12 (cannot start)');
       assert.equal(await page.$eval('#cannot-start', e => e.getAttribute('role')), 'alert', 'said to screen readers too');
     } finally {
