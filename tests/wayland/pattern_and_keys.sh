@@ -19,14 +19,9 @@ reference=$(dirname "$0")/../data/first_pattern.png
 differing=$(compare -metric AE "$reference" "$WORK/first.png" null: 2>&1 | cut -d' ' -f1)
 [ "$differing" = 0 ] || fail "the first pattern differs from first_pattern.png in $differing pixels"
 first_red=$(red_pixels)
-# Each picture pixel is a square of output pixels of one colour: the compositor enlarged
-# the buffers without smoothing.
+# Each picture pixel is a square of output pixels of one colour.
 [ "$SCALE" -ge 2 ] || fail "the picture is shown at scale $SCALE: nothing enlarged to check"
-convert -size "${ROOT_W}x${ROOT_H}" -depth 8 "rgb:$SHOT" -crop "$((640 * SCALE))x$((480 * SCALE))+${PIC_X}+${PIC_Y}" \
-    +repage "$WORK/enlarged.png"
-convert "$WORK/enlarged.png" -sample 640x480! -sample "$((640 * SCALE))x$((480 * SCALE))!" "$WORK/squares.png"
-smoothed=$(compare -metric AE "$WORK/enlarged.png" "$WORK/squares.png" null: 2>&1 | cut -d' ' -f1)
-[ "$smoothed" = 0 ] || fail "$smoothed output pixels differ from their picture pixel's square"
+smoothed=$(enlarged_exactly) || fail "$smoothed"
 grep -qx "cheque12: presenting through shared-memory buffers on wayland" "$WORK/program.err" ||
     fail "not shown through its own buffers: $(cat "$WORK/program.err")"
 # Waiting for a key, with the beep's sound output given back, it runs only its own two
