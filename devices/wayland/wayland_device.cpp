@@ -10,6 +10,7 @@
 
 #include <libdecor.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -137,12 +139,37 @@ struct WaylandDevice::Wayland {
     bool lost = false;
     bool lostSaid = false;
     bool unflushed = false; // requests made since the last flush
+    std::uint64_t news = 0; // events for the program or the window so far (not buffers given back)
     std::uint32_t pointerSerial = 0;
+    wl_cursor_theme* cursorTheme = nullptr; // loaded the first time the pointer shows
+    wl_surface* cursor = nullptr;
 
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
 
+    // Full screen, the pointer would only hide part of the picture; in a window it is the
+    // theme's arrow.
+    void showPointer() {
+        if (!pointer || !pointerSerial) return;
+        unflushed = true;
+        if (fullscreen) {
+            wl_pointer_set_cursor(pointer, pointerSerial, nullptr, 0, 0);
+            return;
+        }
+        if (!cursorTheme) {
+            const char* size = std::getenv("XCURSOR_SIZE");
+            cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size ? std::max(8, std::atoi(size)) : 24, shm);
+        }
+        wl_cursor* arrow = cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+        if (!arrow || arrow->image_count == 0) return;
+        wl_cursor_image* image = arrow->images[0];
+        if (!cursor) cursor = wl_compositor_create_surface(compositor);
+        wl_surface_attach(cursor, wl_cursor_image_get_buffer(image), 0, 0);
+        wl_surface_damage(cursor, 0, 0, int(image->width), int(image->height));
+        wl_surface_commit(cursor);
+        wl_pointer_set_cursor(pointer, pointerSerial, cursor, int(image->hotspot_x), int(image->hotspot_y));
+    }
     void flush() {
         if (wl_display_flush(display) < 0 && errno != EAGAIN) lost = true;
         unflushed = false;
@@ -211,7 +238,11 @@ const wl_output_listener kOutputListener{
         o.height = height;
         o.refreshMilliHz = refresh;
     },
-    [](void* data, wl_output*) { static_cast<Wayland*>(data)->device->picture.redrawWanted = true; },
+    [](void* data, wl_output*) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.device->picture.redrawWanted = true;
+        ++w.news;
+    },
     [](void* data, wl_output* output, std::int32_t factor) {
         static_cast<Wayland*>(data)->outputs[output].scale = std::max(1, int(factor));
     },
@@ -252,11 +283,13 @@ const wl_surface_listener kSurfaceListener{
         auto& w = *static_cast<Wayland*>(data);
         w.entered.insert(output);
         w.device->picture.redrawWanted = true; // its scale may differ: laid out anew
+        ++w.news;
     },
     [](void* data, wl_surface*, wl_output* output) {
         auto& w = *static_cast<Wayland*>(data);
         w.entered.erase(output);
         w.device->picture.redrawWanted = true;
+        ++w.news;
     },
 };
 
@@ -265,6 +298,7 @@ const wp_fractional_scale_v1_listener kFractionalScaleListener{
         auto& w = *static_cast<Wayland*>(data);
         w.preferredScale = int(scale);
         w.device->picture.redrawWanted = true;
+        ++w.news;
     },
 };
 
@@ -292,7 +326,9 @@ const wl_keyboard_listener kKeyboardListener{
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
-        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) static_cast<Wayland*>(data)->device->handleKey(key);
+        auto& w = *static_cast<Wayland*>(data);
+        ++w.news;
+        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) w.device->handleKey(key);
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
        std::uint32_t locked, std::uint32_t group) {
@@ -302,15 +338,11 @@ const wl_keyboard_listener kKeyboardListener{
     [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
 
-// Full screen, the pointer would only hide part of the picture.
 const wl_pointer_listener kPointerListener{
-    [](void* data, wl_pointer* pointer, std::uint32_t serial, wl_surface*, wl_fixed_t, wl_fixed_t) {
+    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface*, wl_fixed_t, wl_fixed_t) {
         auto& w = *static_cast<Wayland*>(data);
         w.pointerSerial = serial;
-        if (w.fullscreen) {
-            wl_pointer_set_cursor(pointer, serial, nullptr, 0, 0);
-            w.unflushed = true;
-        }
+        w.showPointer();
     },
     [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
     [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
@@ -375,13 +407,18 @@ void onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, v
     w.height = height;
     w.configured = true;
     w.unflushed = true;
-    if (w.fullscreen && w.pointer && w.pointerSerial) wl_pointer_set_cursor(w.pointer, w.pointerSerial, nullptr, 0, 0);
+    ++w.news;
+    w.showPointer();
     w.device->picture.redrawWanted = true; // laid out anew before the next picture
 }
 
 libdecor_frame_interface kFrameInterface{
     onConfigure,
-    [](libdecor_frame*, void* data) { static_cast<Wayland*>(data)->closed = true; },
+    [](libdecor_frame*, void* data) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.closed = true;
+        ++w.news;
+    },
     [](libdecor_frame*, void* data) { wl_surface_commit(static_cast<Wayland*>(data)->background); },
     [](libdecor_frame*, const char*, void*) {},
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
@@ -402,6 +439,8 @@ WaylandDevice::~WaylandDevice() {
     if (w.black) wl_buffer_destroy(w.black);
     w.blackMemory.drop();
     if (w.frame) libdecor_frame_unref(w.frame);
+    if (w.cursor) wl_surface_destroy(w.cursor);
+    if (w.cursorTheme) wl_cursor_theme_destroy(w.cursorTheme);
     if (w.pictureViewport) wp_viewport_destroy(w.pictureViewport);
     if (w.backgroundViewport) wp_viewport_destroy(w.backgroundViewport);
     if (w.fractionalScale) wp_fractional_scale_v1_destroy(w.fractionalScale);
@@ -539,8 +578,16 @@ void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
     if (w.unflushed && !w.lost) w.flush();
 }
 
+// A buffer given back wakes the wait but asks nothing of the program: the wait goes on
+// until `until` or something that does.
 void WaylandDevice::waitForEvents(std::optional<MonotonicTime> until) {
-    takeEvents(true, until);
+    const Wayland& w = *w_;
+    for (;;) {
+        const std::uint64_t seen = w.news;
+        takeEvents(true, until);
+        if (w.news != seen || w.lost || pendingTerminationSignal()) break;
+        if (until && std::chrono::steady_clock::now() >= *until) break;
+    }
     beeper_.releaseIfPlayed();
 }
 
