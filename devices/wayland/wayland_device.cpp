@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string_view>
@@ -34,6 +35,10 @@ namespace {
 
 constexpr int kWholeScale = 120; // the fractional-scale protocol's unit: 120 is 1
 constexpr std::size_t kMostOwed = 256;
+// The compositor may hold a buffer until it has the next (wlroots' software renderer
+// does), and give it back only once it has drawn that: with two, a present now and then
+// finds none free.
+constexpr int kBufferCount = 3;
 
 // Shared memory the compositor maps too: a memfd of `size` bytes, mapped here.
 struct SharedMemory {
@@ -64,7 +69,7 @@ struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
     bool busy = false;              // the compositor has it
-    bool owedAll = false;           // what the other buffer shows that this one lacks:
+    bool owedAll = false;           // what has been shown since this one was drawn:
     std::vector<PictureRect> owed;  // all of it, or these rectangles
 };
 
@@ -127,7 +132,7 @@ struct WaylandDevice::Wayland {
     int blackWidth = 0, blackHeight = 0;
 
     SharedMemory pictureMemory;
-    Buffer buffers[2];
+    Buffer buffers[kBufferCount];
     int shown = -1; // the buffer last shown, or -1
 
     int width = 0, height = 0; // the window's size in the compositor's units
@@ -194,12 +199,11 @@ struct WaylandDevice::Wayland {
         pictureMemory.drop();
         shown = -1;
     }
-    // Two of the picture's size: the compositor may hold one until it has the next.
     bool makePictureBuffers(int w, int h) {
         dropPictureBuffers();
         const std::size_t each = std::size_t(w) * h * 4;
-        if (!pictureMemory.make(shm, 2 * each)) return false;
-        for (int i = 0; i < 2; ++i) {
+        if (!pictureMemory.make(shm, kBufferCount * each)) return false;
+        for (int i = 0; i < kBufferCount; ++i) {
             Buffer& b = buffers[i];
             b.buffer = wl_shm_pool_create_buffer(pictureMemory.pool, int(i * each), w, h, w * 4,
                                                  WL_SHM_FORMAT_XRGB8888);
@@ -667,7 +671,8 @@ void WaylandDevice::layOut() {
 bool WaylandDevice::readyToShow() {
     takeEvents(false, std::nullopt); // the compositor may have given a buffer back
     const Wayland& w = *w_;
-    return !w.buffers[0].buffer || !w.buffers[0].busy || !w.buffers[1].busy;
+    return !w.buffers[0].buffer || std::any_of(std::begin(w.buffers), std::end(w.buffers),
+                                               [](const Buffer& b) { return !b.busy; });
 }
 
 void WaylandDevice::show(GivenPicture& given) {
@@ -690,22 +695,25 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         w.dropPictureBuffers();
         return;
     }
-    // The one not shown last, if the compositor has given it back; else the other.
-    int pick = w.shown == 0 ? 1 : 0;
-    if (w.buffers[pick].busy) pick = 1 - pick;
-    Buffer& b = w.buffers[pick];
-    Buffer& other = w.buffers[1 - pick];
-    if (b.busy) { // none free: all of it again once one is
+    // A free one, the one shown longest ago first: it has had the most time to come back.
+    int pick = -1;
+    for (int step = 1; step <= kBufferCount && pick < 0; ++step) {
+        int i = (std::max(w.shown, 0) + step) % kBufferCount;
+        if (!w.buffers[i].busy) pick = i;
+    }
+    if (pick < 0) { // none free: all of it again once one is
         picture.redrawWanted = true;
         return;
     }
-    if (w.shown == 1 - pick && !whole) { // what the other shows that this one lacks
+    Buffer& b = w.buffers[pick];
+    if (w.shown >= 0 && w.shown != pick && !whole) { // what was shown since it was drawn
+        const Buffer& latest = w.buffers[w.shown];
         if (b.owedAll)
-            std::memcpy(b.pixels, other.pixels, sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
+            std::memcpy(b.pixels, latest.pixels, sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
         else
             for (const PictureRect& r : b.owed)
                 for (int y = r.y; y < r.y + r.height; ++y)
-                    std::memcpy(b.pixels + y * kScreenWidth + r.x, other.pixels + y * kScreenWidth + r.x,
+                    std::memcpy(b.pixels + y * kScreenWidth + r.x, latest.pixels + y * kScreenWidth + r.x,
                                 sizeof(std::uint32_t) * r.width);
     }
     b.owed.clear();
@@ -723,13 +731,16 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
             std::uint32_t* row = b.pixels + y * kScreenWidth + r.x;
             for (int x = 0; x < r.width; ++x) row[x] = colours[source[x]];
         }
-    if (whole)
-        other.owedAll = true;
-    else if (!other.owedAll)
-        other.owed.insert(other.owed.end(), changes.begin(), changes.end());
-    if (other.owed.size() > kMostOwed) { // kept from the compositor a while: copy it all
-        other.owed.clear();
-        other.owedAll = true;
+    for (Buffer& other : w.buffers) {
+        if (&other == &b) continue;
+        if (whole)
+            other.owedAll = true;
+        else if (!other.owedAll)
+            other.owed.insert(other.owed.end(), changes.begin(), changes.end());
+        if (other.owed.size() > kMostOwed) { // kept from the compositor a while: copy it all
+            other.owed.clear();
+            other.owedAll = true;
+        }
     }
     wl_surface_attach(w.picture, b.buffer, 0, 0);
     for (const PictureRect& r : changes) wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
