@@ -66,10 +66,18 @@ struct wl_display;
 int wl_display_flush(wl_display* display) {
     static auto real = next<int (*)(wl_display*)>("wl_display_flush");
     static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    // The caller's file, its name resolved once: a realpath each present would be most of
+    // what the count costs the program.
+    static void* lastBase = nullptr;
+    static bool lastIsProgram = false;
     Dl_info caller;
     if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname) {
-        std::error_code failed;
-        if (std::filesystem::canonical(caller.dli_fname, failed).string() == program) notePresent();
+        if (caller.dli_fbase != lastBase) {
+            std::error_code failed;
+            lastIsProgram = std::filesystem::canonical(caller.dli_fname, failed).string() == program;
+            lastBase = caller.dli_fbase;
+        }
+        if (lastIsProgram) notePresent();
     }
     return real(display);
 }
