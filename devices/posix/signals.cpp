@@ -101,7 +101,7 @@ int exitStatusFor(const ProgramEnded& ended) {
     return ended.status;
 }
 
-void sleepUntilReadable(int fd, std::optional<MonotonicTime> until) {
+bool sleepUntilReadable(int fd, std::optional<MonotonicTime> until) {
     pollfd watched[2] = {{terminationWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
     nfds_t count = fd >= 0 ? 2 : 1;
     timespec left{};
@@ -114,5 +114,5 @@ void sleepUntilReadable(int fd, std::optional<MonotonicTime> until) {
         left.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count();
         timeout = &left;
     }
-    ppoll(watched, count, timeout, nullptr);
+    return ppoll(watched, count, timeout, nullptr) > 0 && count == 2 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR));
 }

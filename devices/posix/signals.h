@@ -24,8 +24,9 @@ int pendingTerminationSignal();
 int terminationWakeFd();
 
 // Sleeps until `fd` (a window system's connection; -1 for none) can be read, a
-// terminating signal arrives, or `until` (nullopt: for as long as it takes).
-void sleepUntilReadable(int fd, std::optional<MonotonicTime> until);
+// terminating signal arrives, or `until` (nullopt: for as long as it takes); at once if
+// one of them is so already. True if `fd` can be read.
+bool sleepUntilReadable(int fd, std::optional<MonotonicTime> until);
 
 // Called on the signal thread when a signal arrives, to wake a wait the descriptor above
 // cannot reach (a window system's event wait). nullptr: none. Setting it waits until a

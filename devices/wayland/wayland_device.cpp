@@ -570,10 +570,12 @@ void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
             return;
         }
     if (w.unflushed) w.flush();
-    pollfd watched{wl_display_get_fd(w.display), POLLIN, 0};
-    bool readable = poll(&watched, 1, 0) > 0;
-    if (!readable && wait && !pendingTerminationSignal()) {
-        sleepUntilReadable(watched.fd, until);
+    int fd = wl_display_get_fd(w.display);
+    bool readable;
+    if (wait && !pendingTerminationSignal()) {
+        readable = sleepUntilReadable(fd, until);
+    } else {
+        pollfd watched{fd, POLLIN, 0};
         readable = poll(&watched, 1, 0) > 0;
     }
     if (readable ? wl_display_read_events(w.display) < 0 : (wl_display_cancel_read(w.display), false))
@@ -669,10 +671,14 @@ void WaylandDevice::layOut() {
 }
 
 bool WaylandDevice::readyToShow() {
-    takeEvents(false, std::nullopt); // the compositor may have given a buffer back
     const Wayland& w = *w_;
-    return !w.buffers[0].buffer || std::any_of(std::begin(w.buffers), std::end(w.buffers),
-                                               [](const Buffer& b) { return !b.busy; });
+    auto oneFree = [&] {
+        return !w.buffers[0].buffer ||
+               std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& b) { return !b.busy; });
+    };
+    if (oneFree()) return true;
+    takeEvents(false, std::nullopt); // the compositor may have given one back by now
+    return oneFree();
 }
 
 void WaylandDevice::show(GivenPicture& given) {
