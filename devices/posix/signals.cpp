@@ -114,5 +114,6 @@ bool sleepUntilReadable(int fd, std::optional<MonotonicTime> until) {
         left.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count();
         timeout = &left;
     }
-    return ppoll(watched, count, timeout, nullptr) > 0 && count == 2 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR));
+    return ppoll(watched, count, timeout, nullptr) > 0 && count == 2 &&
+           (watched[1].revents & (POLLIN | POLLHUP | POLLERR));
 }

@@ -68,9 +68,9 @@ struct SharedMemory {
 struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
-    bool busy = false;              // the compositor has it
-    bool owedAll = false;           // what has been shown since this one was drawn:
-    std::vector<PictureRect> owed;  // all of it, or these rectangles
+    bool busy = false;             // the compositor has it
+    bool owedAll = false;          // what has been shown since this one was drawn:
+    std::vector<PictureRect> owed; // all of it, or these rectangles
 };
 
 void onBufferRelease(void* data, wl_buffer*) {
@@ -85,11 +85,13 @@ void keepWaylandMessage(const char* format, va_list arguments) {
     char line[512];
     std::vsnprintf(line, sizeof line, format, arguments);
     lastWaylandMessage = line;
-    while (!lastWaylandMessage.empty() && lastWaylandMessage.back() == '\n') lastWaylandMessage.pop_back();
+    while (!lastWaylandMessage.empty() && lastWaylandMessage.back() == '\n')
+        lastWaylandMessage.pop_back();
 }
 
-template <class T> T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
-                           std::uint32_t offered, std::uint32_t wanted) {
+template <class T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+        std::uint32_t offered, std::uint32_t wanted) {
     return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
 }
 
@@ -164,16 +166,19 @@ struct WaylandDevice::Wayland {
         }
         if (!cursorTheme) {
             const char* size = std::getenv("XCURSOR_SIZE");
-            cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), size ? std::max(8, std::atoi(size)) : 24, shm);
+            cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"),
+                                               size ? std::max(8, std::atoi(size)) : 24, shm);
         }
-        wl_cursor* arrow = cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+        wl_cursor* arrow =
+            cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
         if (!arrow || arrow->image_count == 0) return;
         wl_cursor_image* image = arrow->images[0];
         if (!cursor) cursor = wl_compositor_create_surface(compositor);
         wl_surface_attach(cursor, wl_cursor_image_get_buffer(image), 0, 0);
         wl_surface_damage(cursor, 0, 0, int(image->width), int(image->height));
         wl_surface_commit(cursor);
-        wl_pointer_set_cursor(pointer, pointerSerial, cursor, int(image->hotspot_x), int(image->hotspot_y));
+        wl_pointer_set_cursor(pointer, pointerSerial, cursor, int(image->hotspot_x),
+                              int(image->hotspot_y));
     }
     void flush() {
         if (wl_display_flush(display) < 0 && errno != EAGAIN) lost = true;
@@ -183,7 +188,8 @@ struct WaylandDevice::Wayland {
         if (preferredScale > 0) return preferredScale;
         int most = 1;
         for (wl_output* output : entered)
-            if (auto found = outputs.find(output); found != outputs.end()) most = std::max(most, found->second.scale);
+            if (auto found = outputs.find(output); found != outputs.end())
+                most = std::max(most, found->second.scale);
         return most * kWholeScale;
     }
     const Output* mainOutput() const {
@@ -208,7 +214,8 @@ struct WaylandDevice::Wayland {
             b.buffer = wl_shm_pool_create_buffer(pictureMemory.pool, int(i * each), w, h, w * 4,
                                                  WL_SHM_FORMAT_XRGB8888);
             wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
-            b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) + i * each);
+            b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) +
+                                                        i * each);
         }
         return true;
     }
@@ -261,7 +268,8 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
     if (is == wl_compositor_interface.name)
         w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
     else if (is == wl_subcompositor_interface.name)
-        w.subcompositor = bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+        w.subcompositor =
+            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
     else if (is == wl_shm_interface.name)
         w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
     else if (is == xdg_wm_base_interface.name)
@@ -311,8 +319,9 @@ void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
-            xkb_keymap* keymap = xkb_keymap_new_from_string(w.xkb, static_cast<const char*>(text),
-                                                            XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            xkb_keymap* keymap =
+                xkb_keymap_new_from_string(w.xkb, static_cast<const char*>(text),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             munmap(text, size);
             if (keymap) {
                 if (w.keyState) xkb_state_unref(w.keyState);
@@ -329,7 +338,8 @@ const wl_keyboard_listener kKeyboardListener{
     onKeymap,
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
-    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key, std::uint32_t state) {
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+       std::uint32_t state) {
         auto& w = *static_cast<Wayland*>(data);
         ++w.news;
         if (state == WL_KEYBOARD_KEY_STATE_PRESSED) w.device->handleKey(key);
@@ -395,8 +405,8 @@ void onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, v
     libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
     libdecor_configuration_get_window_state(configuration, &state);
     w.fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
-    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) || width <= 0 ||
-        height <= 0) {
+    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) ||
+        width <= 0 || height <= 0) {
         width = w.windowedWidth; // ours to choose
         height = w.windowedHeight;
     }
@@ -425,12 +435,22 @@ libdecor_frame_interface kFrameInterface{
     },
     [](libdecor_frame*, void* data) { wl_surface_commit(static_cast<Wayland*>(data)->background); },
     [](libdecor_frame*, const char*, void*) {},
-    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
 };
 
 } // namespace
 
-WaylandDevice::WaylandDevice(const DesktopOptions& options) : options_(options), w_(std::make_unique<Wayland>()) {
+WaylandDevice::WaylandDevice(const DesktopOptions& options)
+    : options_(options), w_(std::make_unique<Wayland>()) {
     installTerminationHandlers();
     w_->device = this;
 }
@@ -482,7 +502,8 @@ bool WaylandDevice::connect() {
     }
     w.registry = wl_display_get_registry(w.display);
     wl_registry_add_listener(w.registry, &kRegistryListener, &w);
-    if (wl_display_roundtrip(w.display) < 0 || wl_display_roundtrip(w.display) < 0) // the outputs too
+    if (wl_display_roundtrip(w.display) < 0 ||
+        wl_display_roundtrip(w.display) < 0) // the outputs too
         whyNot_ = "the Wayland compositor did not answer";
     else if (!w.compositor || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(w.compositor)) < 4 ||
              !w.subcompositor || !w.shm || !w.hasShell)
@@ -516,12 +537,15 @@ bool WaylandDevice::openDisplay() {
         w.pictureViewport = wp_viewporter_get_viewport(w.viewporter, w.picture);
     }
     if (w.fractionalScales) {
-        w.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(w.fractionalScales, w.background);
+        w.fractionalScale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(w.fractionalScales, w.background);
         wp_fractional_scale_v1_add_listener(w.fractionalScale, &kFractionalScaleListener, &w);
     }
     // A window's first size: the picture at the largest whole scale the output has room for.
     const Wayland::Output* output = w.mainOutput();
-    int scale = output ? std::max(1, largestWholeScale(output->width / output->scale, output->height / output->scale)) : 1;
+    int scale = output ? std::max(1, largestWholeScale(output->width / output->scale,
+                                                       output->height / output->scale))
+                       : 1;
     w.windowedWidth = kScreenWidth * scale;
     w.windowedHeight = kScreenHeight * scale;
 
@@ -541,11 +565,13 @@ bool WaylandDevice::openDisplay() {
     while (!w.configured && !w.lost && !pendingTerminationSignal())
         if (wl_display_dispatch(w.display) < 0) w.lost = true;
     if (w.lost) {
-        std::fputs("cheque12: cannot open a window: the connection to the display was lost\n", stderr);
+        std::fputs("cheque12: cannot open a window: the connection to the display was lost\n",
+                   stderr);
         w.lostSaid = true;
         return false;
     }
-    if (options_.verbose) std::fputs("cheque12: presenting through shared-memory buffers on wayland\n", stderr);
+    if (options_.verbose)
+        std::fputs("cheque12: presenting through shared-memory buffers on wayland\n", stderr);
     return true;
 }
 
@@ -578,7 +604,8 @@ void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
         pollfd watched{fd, POLLIN, 0};
         readable = poll(&watched, 1, 0) > 0;
     }
-    if (readable ? wl_display_read_events(w.display) < 0 : (wl_display_cancel_read(w.display), false))
+    if (readable ? wl_display_read_events(w.display) < 0
+                 : (wl_display_cancel_read(w.display), false))
         w.lost = true;
     if (!w.lost && wl_display_dispatch_pending(w.display) < 0) w.lost = true;
     if (w.unflushed && !w.lost) w.flush();
@@ -615,9 +642,10 @@ void WaylandDevice::handleKey(std::uint32_t key) {
     xkb_keycode_t code = key + 8; // evdev's codes, as xkb numbers them
     char text[64];
     xkb_state_key_get_utf8(w.keyState, code, text, sizeof text);
-    PressedKey pressed{xkb_state_key_get_one_sym(w.keyState, code), text,
-                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
-                       xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
+    PressedKey pressed{
+        xkb_state_key_get_one_sym(w.keyState, code), text,
+        xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
+        xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
     switch (windowCommandOf(pressed)) {
     case WindowCommand::toggleFullscreen:
         if (w.fullscreen)
@@ -650,15 +678,21 @@ void WaylandDevice::savePicture() {
 void WaylandDevice::layOut() {
     Wayland& w = *w_;
     w.scale = w.currentScale();
-    auto toPixels = [&](int units) { return int(std::lround(double(units) * w.scale / kWholeScale)); };
-    auto toUnits = [&](int pixels) { return int(std::lround(double(pixels) * kWholeScale / w.scale)); };
+    auto toPixels = [&](int units) {
+        return int(std::lround(double(units) * w.scale / kWholeScale));
+    };
+    auto toUnits = [&](int pixels) {
+        return int(std::lround(double(pixels) * kWholeScale / w.scale));
+    };
     if (w.pictureViewport) {
         OutputRect place = centredPicture(toPixels(w.width), toPixels(w.height));
         int width = std::max(1, toUnits(place.width)), height = std::max(1, toUnits(place.height));
         wp_viewport_set_destination(w.pictureViewport, width, height);
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2, (w.height - height) / 2);
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2,
+                                   (w.height - height) / 2);
     } else { // the picture's own size, which the output's scale enlarges
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2, (w.height - kScreenHeight) / 2);
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2,
+                                   (w.height - kScreenHeight) / 2);
     }
     bool stretched = w.backgroundViewport != nullptr;
     if (w.makeBlack(stretched ? 1 : w.width, stretched ? 1 : w.height)) {
@@ -673,8 +707,8 @@ void WaylandDevice::layOut() {
 bool WaylandDevice::readyToShow() {
     const Wayland& w = *w_;
     auto oneFree = [&] {
-        return !w.buffers[0].buffer ||
-               std::any_of(std::begin(w.buffers), std::end(w.buffers), [](const Buffer& b) { return !b.busy; });
+        return !w.buffers[0].buffer || std::any_of(std::begin(w.buffers), std::end(w.buffers),
+                                                   [](const Buffer& b) { return !b.busy; });
     };
     if (oneFree()) return true;
     takeEvents(false, std::nullopt); // the compositor may have given one back by now
@@ -688,7 +722,8 @@ void WaylandDevice::show(GivenPicture& given) {
         layOut();
         shown_.forget();
     }
-    auto changes = shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions, given.latestVersion);
+    auto changes =
+        shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions, given.latestVersion);
     given.shownVersion = given.latestVersion;
     drawChanges(changes, whole);
 }
@@ -715,11 +750,13 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
     if (w.shown >= 0 && w.shown != pick && !whole) { // what was shown since it was drawn
         const Buffer& latest = w.buffers[w.shown];
         if (b.owedAll)
-            std::memcpy(b.pixels, latest.pixels, sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
+            std::memcpy(b.pixels, latest.pixels,
+                        sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
         else
             for (const PictureRect& r : b.owed)
                 for (int y = r.y; y < r.y + r.height; ++y)
-                    std::memcpy(b.pixels + y * kScreenWidth + r.x, latest.pixels + y * kScreenWidth + r.x,
+                    std::memcpy(b.pixels + y * kScreenWidth + r.x,
+                                latest.pixels + y * kScreenWidth + r.x,
                                 sizeof(std::uint32_t) * r.width);
     }
     b.owed.clear();
@@ -728,8 +765,8 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = (*picture.palette)[a];
-        colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 | std::uint32_t(eightBitLevel(c.green)) << 8 |
-                     eightBitLevel(c.blue);
+        colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 |
+                     std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
     for (const PictureRect& r : changes)
         for (int y = r.y; y < r.y + r.height; ++y) {
@@ -749,7 +786,8 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         }
     }
     wl_surface_attach(w.picture, b.buffer, 0, 0);
-    for (const PictureRect& r : changes) wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
+    for (const PictureRect& r : changes)
+        wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
     wl_surface_commit(w.picture);
     b.busy = true;
     w.shown = pick;

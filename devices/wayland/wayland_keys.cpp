@@ -17,17 +17,28 @@ struct NamedKey {
 // Keys without a character; the keypad's come so only while Num Lock is off (with it
 // on they type digits as text).
 constexpr NamedKey kNamedKeys[] = {
-    {XKB_KEY_F11, scan_code::kF11},       {XKB_KEY_F12, scan_code::kF12},
-    {XKB_KEY_Home, scan_code::kHome},     {XKB_KEY_Up, scan_code::kUp},
-    {XKB_KEY_Prior, scan_code::kPageUp},  {XKB_KEY_Left, scan_code::kLeft},
-    {XKB_KEY_Right, scan_code::kRight},   {XKB_KEY_End, scan_code::kEnd},
-    {XKB_KEY_Down, scan_code::kDown},     {XKB_KEY_Next, scan_code::kPageDown},
-    {XKB_KEY_Insert, scan_code::kInsert}, {XKB_KEY_Delete, scan_code::kDelete},
-    {XKB_KEY_KP_Home, 71},                {XKB_KEY_KP_Up, 72},
-    {XKB_KEY_KP_Prior, 73},               {XKB_KEY_KP_Left, 75},
-    {XKB_KEY_KP_Right, 77},               {XKB_KEY_KP_End, 79},
-    {XKB_KEY_KP_Down, 80},                {XKB_KEY_KP_Next, 81},
-    {XKB_KEY_KP_Insert, 82},              {XKB_KEY_KP_Delete, 83},
+    {XKB_KEY_F11, scan_code::kF11},
+    {XKB_KEY_F12, scan_code::kF12},
+    {XKB_KEY_Home, scan_code::kHome},
+    {XKB_KEY_Up, scan_code::kUp},
+    {XKB_KEY_Prior, scan_code::kPageUp},
+    {XKB_KEY_Left, scan_code::kLeft},
+    {XKB_KEY_Right, scan_code::kRight},
+    {XKB_KEY_End, scan_code::kEnd},
+    {XKB_KEY_Down, scan_code::kDown},
+    {XKB_KEY_Next, scan_code::kPageDown},
+    {XKB_KEY_Insert, scan_code::kInsert},
+    {XKB_KEY_Delete, scan_code::kDelete},
+    {XKB_KEY_KP_Home, 71},
+    {XKB_KEY_KP_Up, 72},
+    {XKB_KEY_KP_Prior, 73},
+    {XKB_KEY_KP_Left, 75},
+    {XKB_KEY_KP_Right, 77},
+    {XKB_KEY_KP_End, 79},
+    {XKB_KEY_KP_Down, 80},
+    {XKB_KEY_KP_Next, 81},
+    {XKB_KEY_KP_Insert, 82},
+    {XKB_KEY_KP_Delete, 83},
 };
 
 // The letter a-z a symbol is, either case; 0 for none.
@@ -39,7 +50,8 @@ char letterOf(xkb_keysym_t symbol) {
 } // namespace
 
 WindowCommand windowCommandOf(const PressedKey& key) {
-    if ((key.symbol == XKB_KEY_Return || key.symbol == XKB_KEY_KP_Enter) && key.alt) return WindowCommand::toggleFullscreen;
+    if ((key.symbol == XKB_KEY_Return || key.symbol == XKB_KEY_KP_Enter) && key.alt)
+        return WindowCommand::toggleFullscreen;
     if (key.symbol == XKB_KEY_Print) return WindowCommand::savePicture;
     return WindowCommand::none;
 }
