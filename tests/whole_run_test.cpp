@@ -1,5 +1,5 @@
 #include "test_support.h"
-#ifdef CHEQUE12_WITH_PNG
+#ifdef CHEQUE12_WITH_LIBPNG
 #include "screen_files/png_image.h"
 #endif
 
@@ -32,7 +32,7 @@ struct WholeRun : CycleRun {
 // The reference images were made by cheque12-snapshot with --date 2026-12-24
 // --time 12:34:56.78 (and --contact), and checked by eye.
 void expectScreenMatches(const Screen& screen, const char* file) {
-#ifndef CHEQUE12_WITH_PNG
+#ifndef CHEQUE12_WITH_LIBPNG
     // Built for another machine without its libpng: there the same pictures are compared
     // byte for byte with this machine's instead (tests/cross).
     (void)screen;

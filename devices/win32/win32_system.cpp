@@ -1,8 +1,7 @@
 #include "devices/win32/win32_system.h"
 
-#include "app/version.h"
 #include "devices/common/picture_name.h"
-#include "devices/win32/png_bytes.h"
+#include "screen_files/png_image.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -90,8 +89,7 @@ std::wstring picturesFolder() {
 std::string savePicture(const std::wstring& folder, const Framebuffer& pixels,
                         const Palette& palette, const std::string& reference) {
     if (folder.empty()) return "cheque12: cannot save the picture: Windows names no Pictures folder";
-    std::vector<std::uint8_t> bytes =
-        screenPngBytes(pixels, palette, {{"cheque12", reference}, {"Software", std::string("cheque12 ") + kVersion}});
+    std::vector<std::uint8_t> bytes = encodeScreenPng(pixels, palette, reference);
     SYSTEMTIME now;
     GetLocalTime(&now);
     for (int attempt = 1; attempt <= kMostPictureNames; ++attempt) {
