@@ -9,7 +9,7 @@
 #include <cstring>
 
 const char* const kUsage =
-    "usage: cheque12 [--fullscreen | --window] [--renderer] [--verbose] [--replay REF]\n"
+    "usage: cheque12 [--fullscreen | --window] [--wayland | --renderer] [--verbose] [--replay REF]\n"
     "                [--auto SECONDS] [--mute | --sound]\n"
     "       cheque12 --root | --window-id ID  [--auto SECONDS] [--mute | --sound] [--replay REF]\n"
     "       cheque12 --install-screensaver\n"
@@ -20,6 +20,8 @@ const char* const kUsage =
     "\n"
     "  --fullscreen    start full screen (the default)\n"
     "  --window        start in a window\n"
+    "  --wayland       a window of the program's own on the Wayland compositor, without SDL's\n"
+    "                  video (as SDL_VIDEODRIVER=wayland); where it cannot be used, X instead\n"
     "  --renderer      show the picture through SDL's renderer (GPU) instead of the window surface\n"
     "  --verbose       say on standard error how the picture is shown\n"
     "  --replay REF    draw again the cheque that REF names, then go on with that run:\n"
@@ -97,6 +99,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             ownWindowOption = argument;
         } else if (argument == "--renderer") {
             options.useRenderer = true;
+            ownWindowOption = argument;
+        } else if (argument == "--wayland") {
+            options.useWayland = true;
             ownWindowOption = argument;
         } else if (argument == "--verbose") {
             options.verbose = true;

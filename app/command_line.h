@@ -17,6 +17,7 @@ enum class DrawingTarget { ownWindow, rootWindow, givenWindow };
 struct DesktopOptions {
     bool fullscreen = true; // false: start in a window (Alt+Enter switches either way)
     bool useRenderer = false; // present through SDL's renderer (GPU) rather than the window surface
+    bool useWayland = false;  // the Wayland device, not SDL (also SDL_VIDEODRIVER=wayland)
     bool verbose = false;   // say on stderr how the picture is presented
     // The exhibition mode: a wait for a key that lasts this many seconds goes on as if
     // Return had been pressed. nullopt: the program waits for a key for ever.

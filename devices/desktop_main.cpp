@@ -1,12 +1,14 @@
 // cheque12 on the Linux desktop: makes up cheques and draws each one's Vireth pattern over
-// it, in a window of its own through SDL or, as a screensaver, in someone else's through
-// Xlib. Either way the one frame loop drives the program.
+// it, in a window of its own through SDL or on a Wayland compositor through a device of its
+// own, or, as a screensaver, in someone else's through Xlib. Each way the one frame loop
+// drives the program.
 #include "app/command_line.h"
 #include "app/program.h"
 #include "devices/common/frame_loop.h"
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 #include "devices/sdl/sdl_device.h"
+#include "devices/wayland/wayland_device.h"
 #include "devices/x11/xscreensaver_list.h"
 #ifdef CHEQUE12_WITH_X11
 #include "devices/x11/x11_device.h"
@@ -14,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,7 +26,23 @@ template <class Host> ProgramEnded runOn(Host& host, const CommandLine& command)
     return runFrameLoop(program, host, realPaceClock(), command.options.autoSeconds);
 }
 
+// The Wayland device when asked for, by --wayland or SDL's own SDL_VIDEODRIVER=wayland;
+// SDL's renderer is SDL's, and a screensaver draws in an X window.
+bool wantsWayland(const DesktopOptions& options) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (options.isScreensaver() || options.useRenderer) return false;
+    return (options.useWayland || (driver && std::string_view(driver) == "wayland"));
+}
+
 ProgramEnded run(const CommandLine& command) {
+    if (wantsWayland(command.options)) {
+        WaylandDevice device(command.options);
+        if (device.connect()) return runOn(device, command);
+        // A compositor it cannot use: X, as SDL would choose without being told.
+        if (command.options.verbose)
+            std::fprintf(stderr, "cheque12: %s; trying X instead\n", device.whyNot().c_str());
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
     if (!command.options.isScreensaver()) {
         SdlDevice device(command.options);
         return runOn(device, command);

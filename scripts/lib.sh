@@ -4,7 +4,10 @@
 # The Debian/Ubuntu packages the program and its tests build with, from the compiler up:
 # a bare machine has none of them.
 TOOLCHAIN_PACKAGES=(g++ make cmake pkg-config)
-PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev unifont)
+# The Wayland device: libwayland-client, the protocols wayland-scanner makes code from,
+# xkbcommon for its keys, libdecor for decorations where the compositor draws none.
+PROGRAM_PACKAGES=(libsdl2-dev libx11-dev libxext-dev libwayland-dev wayland-protocols libxkbcommon-dev
+    libdecor-0-dev unifont)
 # Screenshots, the snapshot tool and its icons; its printed cheques: the PDF (cairo), the
 # QR code (libqrencode) and the signatures (libsodium); checking captures of them: QR codes
 # (zxing) and JPEG files (libjpeg-turbo).

@@ -19,6 +19,7 @@ struct Case {
     bool useRenderer = false;
     bool verbose = false;
     std::string mistake = "";
+    bool useWayland = false;
 };
 
 CommandLine parse(const std::vector<std::string_view>& arguments) {
@@ -34,6 +35,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"--fullscreen", "--window"}, Action::run, false},
         {{"--renderer"}, Action::run, true, true},
         {{"--verbose", "--window", "--renderer"}, Action::run, false, true, true},
+        {{"--window", "--wayland"}, Action::run, false, false, false, "", true},
         {{"--help"}, Action::help},
         {{"-h"}, Action::help},
         {{"--window", "--version"}, Action::version, false},
@@ -58,6 +60,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         if (c.action == Action::mistake) continue; // the options of a mistaken line mean nothing
         EXPECT_EQ(got.options.fullscreen, c.fullscreen);
         EXPECT_EQ(got.options.useRenderer, c.useRenderer);
+        EXPECT_EQ(got.options.useWayland, c.useWayland);
         EXPECT_EQ(got.options.verbose, c.verbose);
     }
 }
@@ -162,6 +165,7 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
         {{"--root", "--window"}, {}, std::string("--root cannot be used with --window") + noWindow},
         {{"--fullscreen", "--root"}, {}, std::string("--root cannot be used with --fullscreen") + noWindow},
         {{"--window-id", "5", "--renderer"}, {}, std::string("--window-id cannot be used with --renderer") + noWindow},
+        {{"--root", "--wayland"}, {}, std::string("--root cannot be used with --wayland") + noWindow},
         {{"--root", "--window-id", "5", "--window"}, {}, std::string("--window-id cannot be used with --window") + noWindow},
         {{}, "zz", std::string("XSCREENSAVER_WINDOW=zz") + notId},
         {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
@@ -175,7 +179,7 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = kUsage;
-    for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--auto",
+    for (const char* option : {"--fullscreen", "--window", "--renderer", "--wayland", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
                                "--install-screensaver", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;

@@ -1,9 +1,11 @@
 #include "devices/posix/signals.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <mutex>
 #include <pthread.h>
 #include <sys/time.h>
@@ -97,4 +99,21 @@ int exitStatusFor(const ProgramEnded& ended) {
         std::raise(ended.signal); // to this thread: the signal thread does not take it
     }
     return ended.status;
+}
+
+bool sleepUntilReadable(int fd, std::optional<MonotonicTime> until) {
+    pollfd watched[2] = {{terminationWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    nfds_t count = fd >= 0 ? 2 : 1;
+    timespec left{};
+    timespec* timeout = nullptr;
+    if (until) {
+        // A relative timeout: the tests' fake wall clock rejects absolute monotonic sleeps.
+        auto rest = std::max(*until - std::chrono::steady_clock::now(), MonotonicDuration::zero());
+        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
+        left.tv_sec = seconds.count();
+        left.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count();
+        timeout = &left;
+    }
+    return ppoll(watched, count, timeout, nullptr) > 0 && count == 2 &&
+           (watched[1].revents & (POLLIN | POLLHUP | POLLERR));
 }

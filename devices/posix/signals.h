@@ -8,7 +8,10 @@
 // If the program is stuck where it cannot look (inside a display library whose server
 // has stopped answering), it ends anyway a moment later, or at once on a second signal,
 // with the status 128 + signal.
+#include "app/pass_pace.h"
 #include "display/device.h"
+
+#include <optional>
 
 // Called before any other thread is started, so that all of them inherit the blocking.
 // SIGPIPE is ignored from then on: a message that cannot be written never ends the program.
@@ -19,6 +22,11 @@ int pendingTerminationSignal();
 
 // A descriptor that becomes readable when a terminating signal arrives, for poll().
 int terminationWakeFd();
+
+// Sleeps until `fd` (a window system's connection; -1 for none) can be read, a
+// terminating signal arrives, or `until` (nullopt: for as long as it takes); at once if
+// one of them is so already. True if `fd` can be read.
+bool sleepUntilReadable(int fd, std::optional<MonotonicTime> until);
 
 // Called on the signal thread when a signal arrives, to wake a wait the descriptor above
 // cannot reach (a window system's event wait). nullptr: none. Setting it waits until a

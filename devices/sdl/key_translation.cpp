@@ -1,6 +1,5 @@
 #include "devices/sdl/key_translation.h"
 
-#include "display/cp437.h"
 #include "display/key_codes.h"
 
 namespace {
@@ -89,31 +88,6 @@ std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers) {
     }
 }
 
-std::string keysFromText(const char* utf8) {
-    std::string keys;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        char32_t c;
-        int length;
-        if (*p < 0x80)
-            c = *p, length = 1;
-        else if ((*p & 0xE0) == 0xC0)
-            c = *p & 0x1F, length = 2;
-        else if ((*p & 0xF0) == 0xE0)
-            c = *p & 0x0F, length = 3;
-        else if ((*p & 0xF8) == 0xF0)
-            c = *p & 0x07, length = 4;
-        else
-            c = 0, length = 0; // a stray continuation byte or an invalid lead byte
-        int i = 1;
-        for (; i < length && (p[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (p[i] & 0x3F);
-        p += i;
-        if (i != length) continue; // a broken sequence gives nothing
-        if (auto byte = unicodeToCp437(c)) keys += static_cast<char>(*byte);
-    }
-    return keys;
-}
-
 KeyboardReader::Command KeyboardReader::read(const SDL_Event& event) {
     if (event.type == SDL_TEXTINPUT) {
         std::string text = keysFromText(event.text.text);
@@ -152,13 +126,6 @@ void KeyboardReader::settle() {
     held_.reset();
 }
 
-std::string KeyboardReader::take() {
-    if (keys_.empty()) return "";
-    std::string key = std::move(keys_.front());
-    keys_.pop_front();
-    return key;
-}
-
 void KeyboardReader::queue(std::string key) {
-    if (keys_.size() < std::size_t(kTypeAheadLimit)) keys_.push_back(std::move(key));
+    keys_.queue(std::move(key));
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Turning SDL keyboard events into the program's key texts: one code page 437 byte, or a
 // zero byte followed by the PC keyboard's scan code for keys that have no character.
+#include "devices/common/typed_keys.h"
 #include "display/key_codes.h"
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_keyboard.h>
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
 
@@ -15,8 +15,6 @@
 // Ctrl and Alt with a letter). nullopt: the key gives nothing, or comes as text.
 std::optional<std::string> keyFromKeyDown(SDL_Keycode key, Uint16 modifiers);
 
-// The code page 437 bytes of typed UTF-8 text; characters without one are dropped.
-std::string keysFromText(const char* utf8);
 
 // Turns the keyboard's events, in the order SDL delivers them, into the keys waiting
 // for the program, in a type-ahead queue of kTypeAheadLimit keys.
@@ -32,7 +30,7 @@ class KeyboardReader {
 
     bool empty() const { return keys_.empty(); }
     // The oldest waiting key, "" when none is waiting.
-    std::string take();
+    std::string take() { return keys_.take(); }
 
   private:
     void queue(std::string key);
@@ -45,5 +43,5 @@ class KeyboardReader {
         char letter;
     };
     std::optional<HeldKey> held_;
-    std::deque<std::string> keys_;
+    TypeAhead keys_;
 };

@@ -3,7 +3,7 @@
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 #include "devices/sdl/display_watch.h"
-#include "devices/sdl/screenshot.h"
+#include "devices/posix/screenshot.h"
 #include "devices/common/picture_layout.h"
 #include "devices/sdl/x11_fullscreen.h"
 #include "devices/sdl/x11_indexed_window.h"
@@ -149,9 +149,7 @@ bool SdlDevice::createWindow() {
     if (!window_) return false;
     SDL_SetWindowMinimumSize(window_, std::min(kScreenWidth, display.w),
                              std::min(kScreenHeight, display.h));
-    if (!userWantsRenderer() && wayland_.open(window_)) {
-        // Our own buffers are the window surface.
-    } else if (wantsRenderer()) {
+    if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
         // The window system's memory itself, not a texture behind SDL's back: under X
@@ -194,9 +192,6 @@ void SdlDevice::sayHowPresented() {
     if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0)
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
-    else if (wayland_.isOpen())
-        std::fprintf(stderr, "cheque12: presenting through shared-memory buffers on %s\n",
-                     driver.c_str());
     else if (imageWindow_)
         std::fprintf(stderr, "cheque12: presenting through X shared-memory images on %s\n",
                      driver.c_str());
@@ -206,10 +201,6 @@ void SdlDevice::sayHowPresented() {
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
-}
-
-bool SdlDevice::readyToShow() {
-    return !wayland_.isOpen() || wayland_.bufferFree(); // else both are still on the screen
 }
 
 void SdlDevice::show(GivenPicture& given) {
@@ -238,14 +229,7 @@ void SdlDevice::show(GivenPicture& given) {
 }
 
 void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow) {
-    SDL_Surface* surface = nullptr;
-    if (wayland_.isOpen()) {
-        int width, height;
-        SDL_GetWindowSizeInPixels(window_, &width, &height);
-        surface = wayland_.acquire(width, height); // black all over after a resize
-    } else {
-        surface = SDL_GetWindowSurface(window_); // made anew after a resize
-    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_); // made anew after a resize
     if (!surface) return;
     OutputRect place = centredPicture(surface->w, surface->h);
     if (!(place == surfacePlace_) || int(sourceColumn_.size()) != place.width) {
@@ -304,10 +288,6 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
         sent.push_back(out);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (wayland_.isOpen()) {
-        wayland_.show(sent, wholeWindow);
-        return;
-    }
     int failed = wholeWindow ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
     if (failed) picture.redrawWanted = true; // the surface went with a resize: draw it all anew
@@ -488,7 +468,6 @@ void SdlDevice::closeDisplay() {
     beeper_.close();
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
-    wayland_.close();
     if (!displayLost()) {
         indexedWindow_.reset();
         imageWindow_.reset();

@@ -4,19 +4,17 @@
 // clock and the terminal the program was started from.
 //
 // The picture goes out through SDL's window surface (plain memory the window system
-// shows; no OpenGL, no GPU driver loaded), under Wayland through shared-memory buffers of
-// our own in its place, unless the user asks for SDL's renderer or the window system has
-// no such memory. Either way only the tiles that changed since the last present are
+// shows; no OpenGL, no GPU driver loaded), unless the user asks for SDL's renderer or the
+// window system has no such memory (Wayland, where the program has a device of its own). Either way only the tiles that changed since the last present are
 // converted and sent, at most once a display refresh.
 #include "display/device.h"
 #include "devices/common/changed_tiles.h"
 #include "app/command_line.h"
 #include "devices/sdl/key_translation.h"
 #include "devices/common/frame_loop.h"
-#include "devices/sdl/sdl_beep.h"
-#include "devices/sdl/screenshot.h"
+#include "devices/beep/sdl_beep.h"
+#include "devices/posix/screenshot.h"
 #include "devices/common/picture_layout.h"
-#include "devices/sdl/wayland_buffers.h"
 #include "devices/sdl/x11_image_window.h"
 #include "devices/sdl/x11_indexed_window.h"
 
@@ -45,7 +43,6 @@ class SdlDevice : public Device, public FrameHost {
 
     void waitForEvents(std::optional<MonotonicTime> until) override;
     std::string takeKey() override;
-    bool readyToShow() override;
     void show(GivenPicture& picture) override;
     MonotonicDuration refreshPeriod() override { return refreshPeriod_; }
     void beep() override;
@@ -87,7 +84,6 @@ class SdlDevice : public Device, public FrameHost {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
-    WaylandBuffers wayland_; // the window surface under Wayland
     std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
     std::unique_ptr<X11ImageWindow> imageWindow_;     // on a true-colour X display
     bool fullscreenWithoutSdl_ = false; // full screen from the start under X, unknown to SDL

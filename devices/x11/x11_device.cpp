@@ -3,8 +3,6 @@
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -31,24 +29,6 @@ std::string windowName(const DesktopOptions& options) {
     char id[32];
     std::snprintf(id, sizeof id, "window 0x%lx", static_cast<unsigned long>(options.windowId));
     return id;
-}
-
-// Sleeps on the signals' wake-up (and the X connection when given) until `until` or
-// something arrives.
-void sleepOn(int xConnection, std::optional<MonotonicTime> until) {
-    pollfd watched[2] = {{terminationWakeFd(), POLLIN, 0}, {xConnection, POLLIN, 0}};
-    nfds_t count = xConnection >= 0 ? 2 : 1;
-    timespec left{};
-    timespec* timeout = nullptr;
-    if (until) {
-        // A relative timeout: the tests' fake wall clock rejects absolute monotonic sleeps.
-        auto rest = std::max(*until - Clock::now(), MonotonicDuration::zero());
-        auto seconds = std::chrono::duration_cast<std::chrono::seconds>(rest);
-        left.tv_sec = seconds.count();
-        left.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(rest - seconds).count();
-        timeout = &left;
-    }
-    ppoll(watched, count, timeout, nullptr);
 }
 
 } // namespace
@@ -129,7 +109,7 @@ void X11Device::takeEvents() {
 void X11Device::waitForEvents(std::optional<MonotonicTime> until) {
     if (until && *until - Clock::now() <= kUnwatchedWait) {
         XFlush(display_);
-        if (!endAsked()) sleepOn(-1, until);
+        if (!endAsked()) sleepUntilReadable(-1, until);
         takeEvents();
         return;
     }
@@ -138,7 +118,7 @@ void X11Device::waitForEvents(std::optional<MonotonicTime> until) {
         takeEvents();
         if (handled || endAsked() || (until && Clock::now() >= *until)) return;
         XFlush(display_);
-        sleepOn(ConnectionNumber(display_), until);
+        sleepUntilReadable(ConnectionNumber(display_), until);
     }
 }
 

@@ -42,7 +42,9 @@ cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" >"$WORK/cpac
 DEB=$WORK/package/cheque12_${VERSION}_$(dpkg --print-architecture).deb
 [ -f "$DEB" ] || fail "no $(basename "$DEB"); cpack made: $(ls "$WORK/package")"
 depends=$(dpkg-deb -f "$DEB" Depends)
-echo "$depends" | grep -q 'libsdl2-2\.0-0' || fail "the package does not depend on SDL2's library: $depends"
+for library in 'libsdl2-2\.0-0' libwayland-client0 libxkbcommon0 'libdecor-0-0'; do
+    echo "$depends" | grep -q "$library" || fail "the package does not depend on $library: $depends"
+done
 echo "$depends" | grep -q -- '-dev' && fail "the package depends on development packages: $depends"
 # The checking tool under both names, and its manual page under both.
 contents=$(dpkg-deb -c "$DEB")
@@ -90,13 +92,16 @@ dev_packages=$(in_bare "dpkg-query -W -f '\${Package}\n'" | grep -- '-dev$')
 
 got=$(in_bare "cheque12 --version") || fail "cheque12 --version failed in the bare system"
 [ "$got" = "cheque12 $VERSION" ] || fail "cheque12 --version said '$got'"
-in_bare "cheque12 </dev/null >/tmp/out 2>/tmp/err"
-status=$?
-[ $status -eq 1 ] || fail "without a display: status $status, not 1 ($(cat "$ROOTFS/tmp/err"))"
-[ "$(wc -l <"$ROOTFS/tmp/err")" -eq 3 ] && grep -q '^cheque12: cannot open a window: ' <(head -n 1 "$ROOTFS/tmp/err") &&
-    [ "$(sed -n 2p "$ROOTFS/tmp/err")" = "Illegal function call" ] &&
-    [ "$(sed -n 3p "$ROOTFS/tmp/err")" = "Hit any key to return to system" ] ||
-    fail "without a display, not the program's three lines alone: $(cat "$ROOTFS/tmp/err")"
+# Without a display, and asked for Wayland without a compositor (X is tried then).
+for option in "" --wayland; do
+    in_bare "cheque12 $option </dev/null >/tmp/out 2>/tmp/err"
+    status=$?
+    [ $status -eq 1 ] || fail "cheque12 $option without a display: status $status, not 1 ($(cat "$ROOTFS/tmp/err"))"
+    [ "$(wc -l <"$ROOTFS/tmp/err")" -eq 3 ] && grep -q '^cheque12: cannot open a window: ' <(head -n 1 "$ROOTFS/tmp/err") &&
+        [ "$(sed -n 2p "$ROOTFS/tmp/err")" = "Illegal function call" ] &&
+        [ "$(sed -n 3p "$ROOTFS/tmp/err")" = "Hit any key to return to system" ] ||
+        fail "cheque12 $option without a display, not the program's three lines alone: $(cat "$ROOTFS/tmp/err")"
+done
 # The bank's side, installed: a cheque drawn by the tool is genuine to cheque12-check.
 checked=$(in_bare "cheque12-snapshot --ref 2026-12-24T12:34:56.78/2 /tmp/cheque.png && cheque12-check --verify /tmp/cheque.png") ||
     fail "cheque12-check in the bare system: $checked"

@@ -1,4 +1,4 @@
-#include "devices/sdl/screenshot.h"
+#include "devices/posix/screenshot.h"
 
 #include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"

@@ -1,4 +1,4 @@
-#include "devices/sdl/sdl_beep.h"
+#include "devices/beep/sdl_beep.h"
 
 #include <gtest/gtest.h>
 

@@ -38,16 +38,17 @@ ensure_compositor_user() {
     "${AS_COMPOSITOR_USER[@]}" true 2>/dev/null || missing "the user $COMPOSITOR_USER cannot run programs here"
 }
 
-# start_compositor [WIDTHxHEIGHT]: a private headless sway with one output of that size;
+# start_compositor [WIDTHxHEIGHT [SCALE]]: a private headless sway with one output of that
+# size in pixels, and that scale (1 unless given);
 # WAYLAND_DISPLAY and XDG_RUNTIME_DIR name it for the program and the tools. Its runtime
 # folder, which holds its socket and its configuration, is a short one in /tmp, which
 # every user can reach (a socket's path has at most 107 bytes), not in $WORK.
 start_compositor() {
-    local size=${1:-1280x1024}
+    local size=${1:-1280x1024} scale=${2:-1}
     ensure_compositor_user
     RUNTIME=$(mktemp -d /tmp/cheque12-wayland.XXXXXX)
     [ "$(id -u)" -eq 0 ] && chown "$COMPOSITOR_USER:" "$RUNTIME"
-    printf 'output HEADLESS-1 resolution %s\n' "$size" >"$RUNTIME/sway.config"
+    printf 'output HEADLESS-1 resolution %s scale %s\n' "$size" "$scale" >"$RUNTIME/sway.config"
     # In a session of its own: sway forks, and its whole process group is stopped at the end.
     setsid "${AS_COMPOSITOR_USER[@]}" env -i PATH="$PATH" HOME="$RUNTIME" XDG_RUNTIME_DIR="$RUNTIME" \
         WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
@@ -95,6 +96,19 @@ capture() {
     grim -t ppm - | convert ppm:- -depth 8 "rgb:$SHOT" || fail "screen capture failed"
     WIN_X=0 WIN_Y=0 WIN_W=$ROOT_W WIN_H=$ROOT_H
     place_picture
+}
+
+# enlarged_exactly: in the last capture, each picture pixel is a square of output pixels
+# of one colour (the compositor enlarged the program's buffers without smoothing); says
+# how many output pixels differ from their square's otherwise.
+enlarged_exactly() {
+    local side="$((640 * SCALE))x$((480 * SCALE))" smoothed
+    convert -size "${ROOT_W}x${ROOT_H}" -depth 8 "rgb:$SHOT" -crop "$side+${PIC_X}+${PIC_Y}" +repage "$WORK/enlarged.png"
+    convert "$WORK/enlarged.png" -sample 640x480! -sample "$side!" "$WORK/squares.png"
+    smoothed=$(compare -metric AE "$WORK/enlarged.png" "$WORK/squares.png" null: 2>&1 | cut -d' ' -f1)
+    [ "$smoothed" = 0 ] && return 0
+    echo "$smoothed output pixels differ from their picture pixel's square"
+    return 1
 }
 
 # press KEY...: each key typed on a virtual keyboard. wtype makes a new one for each run,

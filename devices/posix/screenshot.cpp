@@ -1,4 +1,4 @@
-#include "devices/sdl/screenshot.h"
+#include "devices/posix/screenshot.h"
 
 #include "devices/common/picture_name.h"
 #include "devices/posix/terminal.h"

@@ -1,0 +1,808 @@
+#include "devices/wayland/wayland_device.h"
+
+#include "devices/posix/signals.h"
+#include "devices/posix/terminal.h"
+#include "devices/wayland/wayland_keys.h"
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+#include <libdecor.h>
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kWholeScale = 120; // the fractional-scale protocol's unit: 120 is 1
+constexpr std::size_t kMostOwed = 256;
+// The compositor may hold a buffer until it has the next (wlroots' software renderer
+// does), and give it back only once it has drawn that: with two, a present now and then
+// finds none free.
+constexpr int kBufferCount = 3;
+
+// Shared memory the compositor maps too: a memfd of `size` bytes, mapped here.
+struct SharedMemory {
+    wl_shm_pool* pool = nullptr;
+    void* memory = MAP_FAILED;
+    std::size_t size = 0;
+
+    bool make(wl_shm* shm, std::size_t bytes) {
+        int fd = memfd_create("cheque12-picture", MFD_CLOEXEC);
+        if (fd < 0) return false;
+        if (ftruncate(fd, off_t(bytes)) == 0)
+            memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (memory != MAP_FAILED) {
+            size = bytes;
+            pool = wl_shm_create_pool(shm, fd, int(bytes));
+        }
+        ::close(fd); // the compositor has its own copy of the descriptor
+        return pool != nullptr;
+    }
+    void drop() {
+        if (pool) wl_shm_pool_destroy(pool);
+        if (memory != MAP_FAILED) munmap(memory, size);
+        *this = SharedMemory{};
+    }
+};
+
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    bool busy = false;             // the compositor has it
+    bool owedAll = false;          // what has been shown since this one was drawn:
+    std::vector<PictureRect> owed; // all of it, or these rectangles
+};
+
+void onBufferRelease(void* data, wl_buffer*) {
+    static_cast<Buffer*>(data)->busy = false;
+}
+const wl_buffer_listener kBufferListener{onBufferRelease};
+
+// libwayland's own messages (a socket it cannot find, a connection that broke), kept
+// rather than printed: the program says what went wrong in its own one line.
+std::string lastWaylandMessage;
+void keepWaylandMessage(const char* format, va_list arguments) {
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    lastWaylandMessage = line;
+    while (!lastWaylandMessage.empty() && lastWaylandMessage.back() == '\n')
+        lastWaylandMessage.pop_back();
+}
+
+template <class T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface,
+        std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+} // namespace
+
+struct WaylandDevice::Wayland {
+    WaylandDevice* device = nullptr;
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_subcompositor* subcompositor = nullptr;
+    wl_shm* shm = nullptr;
+    bool hasShell = false; // xdg_wm_base, which libdecor binds itself
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+    wl_seat* seat = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    wl_pointer* pointer = nullptr;
+
+    struct Output {
+        int scale = 1;
+        std::int32_t refreshMilliHz = 0;
+        int width = 0, height = 0; // its current mode
+    };
+    std::map<wl_output*, Output> outputs;
+    std::set<wl_output*> entered; // the outputs the window is on
+
+    libdecor* decor = nullptr;
+    libdecor_frame* frame = nullptr;
+    wl_surface* background = nullptr; // the window: black
+    wl_surface* picture = nullptr;    // on it, the picture
+    wl_subsurface* pictureOnWindow = nullptr;
+    wp_viewport* backgroundViewport = nullptr;
+    wp_viewport* pictureViewport = nullptr;
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    int preferredScale = 0; // in 120ths, from the fractional-scale protocol; 0: none said
+
+    SharedMemory blackMemory;
+    wl_buffer* black = nullptr;
+    int blackWidth = 0, blackHeight = 0;
+
+    SharedMemory pictureMemory;
+    Buffer buffers[kBufferCount];
+    int shown = -1; // the buffer last shown, or -1
+
+    int width = 0, height = 0; // the window's size in the compositor's units
+    int windowedWidth = 0, windowedHeight = 0;
+    int scale = kWholeScale; // output pixels a unit, in 120ths
+    bool configured = false;
+    bool fullscreen = false;
+    bool closed = false;
+    bool lost = false;
+    bool lostSaid = false;
+    bool unflushed = false; // requests made since the last flush
+    std::uint64_t news = 0; // events for the program or the window so far (not buffers given back)
+    std::uint32_t pointerSerial = 0;
+    wl_cursor_theme* cursorTheme = nullptr; // loaded the first time the pointer shows
+    wl_surface* cursor = nullptr;
+
+    xkb_context* xkb = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* keyState = nullptr;
+
+    // Full screen, the pointer would only hide part of the picture; in a window it is the
+    // theme's arrow.
+    void showPointer() {
+        if (!pointer || !pointerSerial) return;
+        unflushed = true;
+        if (fullscreen) {
+            wl_pointer_set_cursor(pointer, pointerSerial, nullptr, 0, 0);
+            return;
+        }
+        if (!cursorTheme) {
+            const char* size = std::getenv("XCURSOR_SIZE");
+            cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"),
+                                               size ? std::max(8, std::atoi(size)) : 24, shm);
+        }
+        wl_cursor* arrow =
+            cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+        if (!arrow || arrow->image_count == 0) return;
+        wl_cursor_image* image = arrow->images[0];
+        if (!cursor) cursor = wl_compositor_create_surface(compositor);
+        wl_surface_attach(cursor, wl_cursor_image_get_buffer(image), 0, 0);
+        wl_surface_damage(cursor, 0, 0, int(image->width), int(image->height));
+        wl_surface_commit(cursor);
+        wl_pointer_set_cursor(pointer, pointerSerial, cursor, int(image->hotspot_x),
+                              int(image->hotspot_y));
+    }
+    void flush() {
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) lost = true;
+        unflushed = false;
+    }
+    int currentScale() const {
+        if (preferredScale > 0) return preferredScale;
+        int most = 1;
+        for (wl_output* output : entered)
+            if (auto found = outputs.find(output); found != outputs.end())
+                most = std::max(most, found->second.scale);
+        return most * kWholeScale;
+    }
+    const Output* mainOutput() const {
+        for (wl_output* output : entered)
+            if (auto found = outputs.find(output); found != outputs.end()) return &found->second;
+        return outputs.empty() ? nullptr : &outputs.begin()->second;
+    }
+    void dropPictureBuffers() {
+        for (Buffer& b : buffers) {
+            if (b.buffer) wl_buffer_destroy(b.buffer);
+            b = Buffer{};
+        }
+        pictureMemory.drop();
+        shown = -1;
+    }
+    bool makePictureBuffers(int w, int h) {
+        dropPictureBuffers();
+        const std::size_t each = std::size_t(w) * h * 4;
+        if (!pictureMemory.make(shm, kBufferCount * each)) return false;
+        for (int i = 0; i < kBufferCount; ++i) {
+            Buffer& b = buffers[i];
+            b.buffer = wl_shm_pool_create_buffer(pictureMemory.pool, int(i * each), w, h, w * 4,
+                                                 WL_SHM_FORMAT_XRGB8888);
+            wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
+            b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) +
+                                                        i * each);
+        }
+        return true;
+    }
+    // One black pixel the compositor stretches; without the viewporter, the window's size.
+    bool makeBlack(int w, int h) {
+        if (black && blackWidth == w && blackHeight == h) return true;
+        if (black) wl_buffer_destroy(black);
+        black = nullptr;
+        blackMemory.drop();
+        if (!blackMemory.make(shm, std::size_t(w) * h * 4)) return false;
+        black = wl_shm_pool_create_buffer(blackMemory.pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+        blackWidth = w;
+        blackHeight = h;
+        return true;
+    }
+};
+
+namespace {
+
+using Wayland = WaylandDevice::Wayland;
+
+// What the outputs say of themselves: their size, refresh and scale.
+const wl_output_listener kOutputListener{
+    [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+       const char*, const char*, std::int32_t) {},
+    [](void* data, wl_output* output, std::uint32_t flags, std::int32_t width, std::int32_t height,
+       std::int32_t refresh) {
+        if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+        auto& o = static_cast<Wayland*>(data)->outputs[output];
+        o.width = width;
+        o.height = height;
+        o.refreshMilliHz = refresh;
+    },
+    [](void* data, wl_output*) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.device->picture.redrawWanted = true;
+        ++w.news;
+    },
+    [](void* data, wl_output* output, std::int32_t factor) {
+        static_cast<Wayland*>(data)->outputs[output].scale = std::max(1, int(factor));
+    },
+    nullptr,
+    nullptr,
+};
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+    auto& w = *static_cast<Wayland*>(data);
+    std::string_view is(interface);
+    if (is == wl_compositor_interface.name)
+        w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    else if (is == wl_subcompositor_interface.name)
+        w.subcompositor =
+            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    else if (is == wl_shm_interface.name)
+        w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    else if (is == xdg_wm_base_interface.name)
+        w.hasShell = true;
+    else if (is == wp_viewporter_interface.name)
+        w.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    else if (is == wp_fractional_scale_manager_v1_interface.name)
+        w.fractionalScales = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    else if (is == wl_seat_interface.name && !w.seat)
+        w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
+    else if (is == wl_output_interface.name) {
+        auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        w.outputs[output] = {};
+        wl_output_add_listener(output, &kOutputListener, &w);
+    }
+}
+void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
+
+const wl_surface_listener kSurfaceListener{
+    [](void* data, wl_surface*, wl_output* output) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.entered.insert(output);
+        w.device->picture.redrawWanted = true; // its scale may differ: laid out anew
+        ++w.news;
+    },
+    [](void* data, wl_surface*, wl_output* output) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.entered.erase(output);
+        w.device->picture.redrawWanted = true;
+        ++w.news;
+    },
+};
+
+const wp_fractional_scale_v1_listener kFractionalScaleListener{
+    [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.preferredScale = int(scale);
+        w.device->picture.redrawWanted = true;
+        ++w.news;
+    },
+};
+
+void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
+    auto& w = *static_cast<Wayland*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (text != MAP_FAILED) {
+            xkb_keymap* keymap =
+                xkb_keymap_new_from_string(w.xkb, static_cast<const char*>(text),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+            munmap(text, size);
+            if (keymap) {
+                if (w.keyState) xkb_state_unref(w.keyState);
+                if (w.keymap) xkb_keymap_unref(w.keymap);
+                w.keymap = keymap;
+                w.keyState = xkb_state_new(keymap);
+            }
+        }
+    }
+    ::close(fd);
+}
+
+const wl_keyboard_listener kKeyboardListener{
+    onKeymap,
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
+    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
+       std::uint32_t state) {
+        auto& w = *static_cast<Wayland*>(data);
+        ++w.news;
+        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) w.device->handleKey(key);
+    },
+    [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
+       std::uint32_t locked, std::uint32_t group) {
+        auto& w = *static_cast<Wayland*>(data);
+        if (w.keyState) xkb_state_update_mask(w.keyState, depressed, latched, locked, 0, 0, group);
+    },
+    [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+};
+
+const wl_pointer_listener kPointerListener{
+    [](void* data, wl_pointer*, std::uint32_t serial, wl_surface*, wl_fixed_t, wl_fixed_t) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.pointerSerial = serial;
+        w.showPointer();
+    },
+    [](void*, wl_pointer*, std::uint32_t, wl_surface*) {},
+    [](void*, wl_pointer*, std::uint32_t, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {},
+    [](void*, wl_pointer*) {},
+    [](void*, wl_pointer*, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::uint32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+    [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
+};
+
+const wl_seat_listener kSeatListener{
+    [](void* data, wl_seat* seat, std::uint32_t capabilities) {
+        // A keyboard or pointer that comes and goes (a virtual one) is asked for anew each time.
+        auto& w = *static_cast<Wayland*>(data);
+        bool keyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+        bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+        if (keyboard && !w.keyboard) {
+            w.keyboard = wl_seat_get_keyboard(seat);
+            wl_keyboard_add_listener(w.keyboard, &kKeyboardListener, &w);
+        } else if (!keyboard && w.keyboard) {
+            wl_keyboard_release(w.keyboard);
+            w.keyboard = nullptr;
+        }
+        if (pointer && !w.pointer) {
+            w.pointer = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(w.pointer, &kPointerListener, &w);
+        } else if (!pointer && w.pointer) {
+            wl_pointer_release(w.pointer);
+            w.pointer = nullptr;
+        }
+        w.unflushed = true;
+    },
+    [](void*, wl_seat*, const char*) {},
+};
+
+void onDecorError(libdecor*, libdecor_error, const char* message) {
+    std::fprintf(stderr, "cheque12: the window's decorations failed: %s\n", message);
+}
+libdecor_interface kDecorInterface{onDecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+void onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+    auto& w = *static_cast<Wayland*>(data);
+    int width = 0, height = 0;
+    libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+    libdecor_configuration_get_window_state(configuration, &state);
+    w.fullscreen = state & LIBDECOR_WINDOW_STATE_FULLSCREEN;
+    if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) ||
+        width <= 0 || height <= 0) {
+        width = w.windowedWidth; // ours to choose
+        height = w.windowedHeight;
+    }
+    if (!w.fullscreen) {
+        w.windowedWidth = width;
+        w.windowedHeight = height;
+    }
+    libdecor_state* size = libdecor_state_new(width, height);
+    libdecor_frame_commit(frame, size, configuration);
+    libdecor_state_free(size);
+    w.width = width;
+    w.height = height;
+    w.configured = true;
+    w.unflushed = true;
+    ++w.news;
+    w.showPointer();
+    w.device->picture.redrawWanted = true; // laid out anew before the next picture
+}
+
+libdecor_frame_interface kFrameInterface{
+    onConfigure,
+    [](libdecor_frame*, void* data) {
+        auto& w = *static_cast<Wayland*>(data);
+        w.closed = true;
+        ++w.news;
+    },
+    [](libdecor_frame*, void* data) { wl_surface_commit(static_cast<Wayland*>(data)->background); },
+    [](libdecor_frame*, const char*, void*) {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+};
+
+} // namespace
+
+WaylandDevice::WaylandDevice(const DesktopOptions& options)
+    : options_(options), w_(std::make_unique<Wayland>()) {
+    installTerminationHandlers();
+    w_->device = this;
+}
+
+WaylandDevice::~WaylandDevice() {
+    beeper_.close();
+    Wayland& w = *w_;
+    if (!w.display) return;
+    w.dropPictureBuffers();
+    if (w.black) wl_buffer_destroy(w.black);
+    w.blackMemory.drop();
+    if (w.frame) libdecor_frame_unref(w.frame);
+    if (w.cursor) wl_surface_destroy(w.cursor);
+    if (w.cursorTheme) wl_cursor_theme_destroy(w.cursorTheme);
+    if (w.pictureViewport) wp_viewport_destroy(w.pictureViewport);
+    if (w.backgroundViewport) wp_viewport_destroy(w.backgroundViewport);
+    if (w.fractionalScale) wp_fractional_scale_v1_destroy(w.fractionalScale);
+    if (w.pictureOnWindow) wl_subsurface_destroy(w.pictureOnWindow);
+    if (w.picture) wl_surface_destroy(w.picture);
+    if (w.background) wl_surface_destroy(w.background);
+    if (w.decor) libdecor_unref(w.decor);
+    if (w.keyboard) wl_keyboard_release(w.keyboard);
+    if (w.pointer) wl_pointer_release(w.pointer);
+    if (w.seat) wl_seat_destroy(w.seat);
+    for (auto& [output, _] : w.outputs) wl_output_destroy(output);
+    if (w.fractionalScales) wp_fractional_scale_manager_v1_destroy(w.fractionalScales);
+    if (w.viewporter) wp_viewporter_destroy(w.viewporter);
+    if (w.shm) wl_shm_destroy(w.shm);
+    if (w.subcompositor) wl_subcompositor_destroy(w.subcompositor);
+    if (w.compositor) wl_compositor_destroy(w.compositor);
+    if (w.registry) wl_registry_destroy(w.registry);
+    if (!w.lost) wl_display_flush(w.display);
+    wl_display_disconnect(w.display);
+    if (w.keyState) xkb_state_unref(w.keyState);
+    if (w.keymap) xkb_keymap_unref(w.keymap);
+    if (w.xkb) xkb_context_unref(w.xkb);
+}
+
+bool WaylandDevice::connect() {
+    Wayland& w = *w_;
+    if (w.display) return true;
+    wl_log_set_handler_client(keepWaylandMessage);
+    lastWaylandMessage.clear();
+    w.display = wl_display_connect(nullptr);
+    if (!w.display) {
+        whyNot_ = "no Wayland compositor to connect to";
+        if (!lastWaylandMessage.empty()) whyNot_ += " (" + lastWaylandMessage + ")";
+        return false;
+    }
+    w.registry = wl_display_get_registry(w.display);
+    wl_registry_add_listener(w.registry, &kRegistryListener, &w);
+    if (wl_display_roundtrip(w.display) < 0 ||
+        wl_display_roundtrip(w.display) < 0) // the outputs too
+        whyNot_ = "the Wayland compositor did not answer";
+    else if (!w.compositor || wl_proxy_get_version(reinterpret_cast<wl_proxy*>(w.compositor)) < 4 ||
+             !w.subcompositor || !w.shm || !w.hasShell)
+        whyNot_ = "the Wayland compositor lacks shared memory, subsurfaces or xdg-shell";
+    if (whyNot_.empty()) return true;
+    wl_display_disconnect(w.display); // the proxies go with it; none is used again
+    w_ = std::make_unique<Wayland>();
+    w_->device = this;
+    return false;
+}
+
+bool WaylandDevice::openDisplay() {
+    Wayland& w = *w_;
+    if (w.frame) return true;
+    if (!connect()) {
+        std::fprintf(stderr, "cheque12: cannot open a window: %s\n", whyNot_.c_str());
+        return false;
+    }
+    w.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (w.seat) wl_seat_add_listener(w.seat, &kSeatListener, &w);
+    w.background = wl_compositor_create_surface(w.compositor);
+    wl_surface_add_listener(w.background, &kSurfaceListener, &w);
+    w.picture = wl_compositor_create_surface(w.compositor);
+    w.pictureOnWindow = wl_subcompositor_get_subsurface(w.subcompositor, w.picture, w.background);
+    wl_subsurface_set_desync(w.pictureOnWindow); // each picture shows as it is committed
+    wl_region* none = wl_compositor_create_region(w.compositor);
+    wl_surface_set_input_region(w.picture, none); // keys and the pointer go to the window
+    wl_region_destroy(none);
+    if (w.viewporter) {
+        w.backgroundViewport = wp_viewporter_get_viewport(w.viewporter, w.background);
+        w.pictureViewport = wp_viewporter_get_viewport(w.viewporter, w.picture);
+    }
+    if (w.fractionalScales) {
+        w.fractionalScale =
+            wp_fractional_scale_manager_v1_get_fractional_scale(w.fractionalScales, w.background);
+        wp_fractional_scale_v1_add_listener(w.fractionalScale, &kFractionalScaleListener, &w);
+    }
+    // A window's first size: the picture at the largest whole scale the output has room for.
+    const Wayland::Output* output = w.mainOutput();
+    int scale = output ? std::max(1, largestWholeScale(output->width / output->scale,
+                                                       output->height / output->scale))
+                       : 1;
+    w.windowedWidth = kScreenWidth * scale;
+    w.windowedHeight = kScreenHeight * scale;
+
+    w.decor = libdecor_new(w.display, &kDecorInterface);
+    // libdecor makes the window's xdg-shell objects once it has seen the compositor's.
+    if (w.decor && wl_display_roundtrip(w.display) >= 0)
+        w.frame = libdecor_decorate(w.decor, w.background, &kFrameInterface, &w);
+    if (!w.frame) {
+        std::fputs("cheque12: cannot open a window: libdecor could not make one\n", stderr);
+        return false;
+    }
+    libdecor_frame_set_title(w.frame, "cheque12");
+    libdecor_frame_set_app_id(w.frame, "cheque12");
+    libdecor_frame_set_min_content_size(w.frame, kScreenWidth / 2, kScreenHeight / 2);
+    if (options_.fullscreen) libdecor_frame_set_fullscreen(w.frame, nullptr);
+    libdecor_frame_map(w.frame);
+    while (!w.configured && !w.lost && !pendingTerminationSignal())
+        if (wl_display_dispatch(w.display) < 0) w.lost = true;
+    if (w.lost) {
+        std::fputs("cheque12: cannot open a window: the connection to the display was lost\n",
+                   stderr);
+        w.lostSaid = true;
+        return false;
+    }
+    if (options_.verbose)
+        std::fputs("cheque12: presenting through shared-memory buffers on wayland\n", stderr);
+    return true;
+}
+
+bool WaylandDevice::hasWindow() {
+    return w_->frame && w_->configured && !w_->lost;
+}
+
+MonotonicDuration WaylandDevice::refreshPeriod() {
+    const Wayland::Output* output = w_->mainOutput();
+    if (!output || output->refreshMilliHz <= 0) return std::chrono::microseconds(16667);
+    return std::chrono::nanoseconds(1'000'000'000'000LL / output->refreshMilliHz);
+}
+
+// Reads what the compositor has sent, waiting for it until `until` (nullopt: for as long
+// as it takes) when asked to wait, and hands it to the listeners.
+void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
+    Wayland& w = *w_;
+    if (w.lost) return;
+    while (wl_display_prepare_read(w.display) != 0)
+        if (wl_display_dispatch_pending(w.display) < 0) {
+            w.lost = true;
+            return;
+        }
+    if (w.unflushed) w.flush();
+    int fd = wl_display_get_fd(w.display);
+    bool readable;
+    if (wait && !pendingTerminationSignal()) {
+        readable = sleepUntilReadable(fd, until);
+    } else {
+        pollfd watched{fd, POLLIN, 0};
+        readable = poll(&watched, 1, 0) > 0;
+    }
+    if (readable ? wl_display_read_events(w.display) < 0
+                 : (wl_display_cancel_read(w.display), false))
+        w.lost = true;
+    if (!w.lost && wl_display_dispatch_pending(w.display) < 0) w.lost = true;
+    if (w.unflushed && !w.lost) w.flush();
+}
+
+// A buffer given back wakes the wait but asks nothing of the program: the wait goes on
+// until `until` or something that does.
+void WaylandDevice::waitForEvents(std::optional<MonotonicTime> until) {
+    const Wayland& w = *w_;
+    for (;;) {
+        const std::uint64_t seen = w.news;
+        takeEvents(true, until);
+        if (w.news != seen || w.lost || pendingTerminationSignal()) break;
+        if (until && std::chrono::steady_clock::now() >= *until) break;
+    }
+    beeper_.releaseIfPlayed();
+}
+
+std::optional<ProgramEnded> WaylandDevice::endAsked() {
+    if (int signal = pendingTerminationSignal()) return ProgramEnded{128 + signal, signal};
+    Wayland& w = *w_;
+    if (w.lost) {
+        if (!w.lostSaid) std::fputs("cheque12: the connection to the display was lost\n", stderr);
+        w.lostSaid = true;
+        return ProgramEnded{1};
+    }
+    if (w.closed) return ProgramEnded{0};
+    return std::nullopt;
+}
+
+void WaylandDevice::handleKey(std::uint32_t key) {
+    Wayland& w = *w_;
+    if (!w.keyState) return;
+    xkb_keycode_t code = key + 8; // evdev's codes, as xkb numbers them
+    char text[64];
+    xkb_state_key_get_utf8(w.keyState, code, text, sizeof text);
+    PressedKey pressed{
+        xkb_state_key_get_one_sym(w.keyState, code), text,
+        xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
+        xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
+    switch (windowCommandOf(pressed)) {
+    case WindowCommand::toggleFullscreen:
+        if (w.fullscreen)
+            libdecor_frame_unset_fullscreen(w.frame);
+        else
+            libdecor_frame_set_fullscreen(w.frame, nullptr);
+        w.unflushed = true;
+        return;
+    case WindowCommand::savePicture:
+        savePicture();
+        return;
+    case WindowCommand::none:
+        break;
+    }
+    if (auto programKey = programKeyOf(pressed)) keys_.queue(*programKey);
+}
+
+// Whatever happens to the file, the program goes on; the saver says how it went.
+void WaylandDevice::savePicture() {
+    if (!picture.pixels) return; // nothing drawn yet
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    pictureSaver_.save(*picture.pixels, *picture.palette, cheque_.reference, local);
+}
+
+// The window's black and the picture's place on it, after a new size or scale. The
+// compositor scales the picture: by the largest whole number of output pixels a picture
+// pixel that fits, so that it stays pixel-exact.
+void WaylandDevice::layOut() {
+    Wayland& w = *w_;
+    w.scale = w.currentScale();
+    auto toPixels = [&](int units) {
+        return int(std::lround(double(units) * w.scale / kWholeScale));
+    };
+    auto toUnits = [&](int pixels) {
+        return int(std::lround(double(pixels) * kWholeScale / w.scale));
+    };
+    if (w.pictureViewport) {
+        OutputRect place = centredPicture(toPixels(w.width), toPixels(w.height));
+        int width = std::max(1, toUnits(place.width)), height = std::max(1, toUnits(place.height));
+        wp_viewport_set_destination(w.pictureViewport, width, height);
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2,
+                                   (w.height - height) / 2);
+    } else { // the picture's own size, which the output's scale enlarges
+        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2,
+                                   (w.height - kScreenHeight) / 2);
+    }
+    bool stretched = w.backgroundViewport != nullptr;
+    if (w.makeBlack(stretched ? 1 : w.width, stretched ? 1 : w.height)) {
+        if (stretched) wp_viewport_set_destination(w.backgroundViewport, w.width, w.height);
+        wl_surface_attach(w.background, w.black, 0, 0);
+        wl_surface_damage(w.background, 0, 0, w.width, w.height);
+    }
+    wl_surface_commit(w.background);
+    w.unflushed = true;
+}
+
+bool WaylandDevice::readyToShow() {
+    const Wayland& w = *w_;
+    auto oneFree = [&] {
+        return !w.buffers[0].buffer || std::any_of(std::begin(w.buffers), std::end(w.buffers),
+                                                   [](const Buffer& b) { return !b.busy; });
+    };
+    if (oneFree()) return true;
+    takeEvents(false, std::nullopt); // the compositor may have given one back by now
+    return oneFree();
+}
+
+void WaylandDevice::show(GivenPicture& given) {
+    bool whole = given.redrawWanted;
+    given.redrawWanted = false;
+    if (whole) {
+        layOut();
+        shown_.forget();
+    }
+    auto changes =
+        shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions, given.latestVersion);
+    given.shownVersion = given.latestVersion;
+    drawChanges(changes, whole);
+}
+
+// Draws the changed rectangles of the picture into a free buffer, and shows it with those
+// parts damaged.
+void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool whole) {
+    Wayland& w = *w_;
+    if (!w.buffers[0].buffer && !w.makePictureBuffers(kScreenWidth, kScreenHeight)) {
+        w.dropPictureBuffers();
+        return;
+    }
+    // A free one, the one shown longest ago first: it has had the most time to come back.
+    int pick = -1;
+    for (int step = 1; step <= kBufferCount && pick < 0; ++step) {
+        int i = (std::max(w.shown, 0) + step) % kBufferCount;
+        if (!w.buffers[i].busy) pick = i;
+    }
+    if (pick < 0) { // none free: all of it again once one is
+        picture.redrawWanted = true;
+        return;
+    }
+    Buffer& b = w.buffers[pick];
+    if (w.shown >= 0 && w.shown != pick && !whole) { // what was shown since it was drawn
+        const Buffer& latest = w.buffers[w.shown];
+        if (b.owedAll)
+            std::memcpy(b.pixels, latest.pixels,
+                        sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
+        else
+            for (const PictureRect& r : b.owed)
+                for (int y = r.y; y < r.y + r.height; ++y)
+                    std::memcpy(b.pixels + y * kScreenWidth + r.x,
+                                latest.pixels + y * kScreenWidth + r.x,
+                                sizeof(std::uint32_t) * r.width);
+    }
+    b.owed.clear();
+    b.owedAll = false;
+
+    std::uint32_t colours[kAttributeCount];
+    for (int a = 0; a < kAttributeCount; ++a) {
+        const Rgb6& c = (*picture.palette)[a];
+        colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 |
+                     std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
+    }
+    for (const PictureRect& r : changes)
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            const std::uint8_t* source = &(*picture.pixels)[std::size_t(y) * kScreenWidth + r.x];
+            std::uint32_t* row = b.pixels + y * kScreenWidth + r.x;
+            for (int x = 0; x < r.width; ++x) row[x] = colours[source[x]];
+        }
+    for (Buffer& other : w.buffers) {
+        if (&other == &b) continue;
+        if (whole)
+            other.owedAll = true;
+        else if (!other.owedAll)
+            other.owed.insert(other.owed.end(), changes.begin(), changes.end());
+        if (other.owed.size() > kMostOwed) { // kept from the compositor a while: copy it all
+            other.owed.clear();
+            other.owedAll = true;
+        }
+    }
+    wl_surface_attach(w.picture, b.buffer, 0, 0);
+    for (const PictureRect& r : changes)
+        wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
+    wl_surface_commit(w.picture);
+    b.busy = true;
+    w.shown = pick;
+    w.flush();
+}
+
+void WaylandDevice::beep() {
+    if (options_.mute) return;
+    if (!beeper_.beep()) ringTerminalBell();
+}
+
+LocalTime WaylandDevice::localTime() {
+    return localTimeNow();
+}
+
+void WaylandDevice::writeTerminal(std::string_view utf8, bool isError) {
+    writeToTerminal(utf8, isError);
+}
