@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 namespace paper {
 
@@ -11,28 +12,34 @@ namespace {
 
 // --- Small linear algebra -------------------------------------------------------------
 
-// Solves the n x n system a x = b in place (b becomes x) by Gaussian elimination with
-// partial pivoting; false when the matrix is singular.
-bool solveLinear(std::vector<double>& a, std::vector<double>& b, int n) {
+// Solves the n x n system a x = b in place (b becomes x) by Gaussian elimination; false
+// when the matrix is singular. Nonzero entries lie within `band` of the diagonal; a
+// banded matrix must be positive definite (no pivoting then), a full one (band n) may be
+// any: its rows are pivoted.
+bool solveLinear(std::vector<double>& a, std::vector<double>& b, int n, int band) {
+    const bool pivoting = band >= n;
     for (int column = 0; column < n; ++column) {
-        int pivot = column;
-        for (int row = column + 1; row < n; ++row)
-            if (std::fabs(a[row * n + column]) > std::fabs(a[pivot * n + column])) pivot = row;
-        if (std::fabs(a[pivot * n + column]) < 1e-300) return false;
-        if (pivot != column) {
-            for (int k = 0; k < n; ++k) std::swap(a[pivot * n + k], a[column * n + k]);
-            std::swap(b[pivot], b[column]);
+        int last = std::min(n - 1, column + band);
+        if (pivoting) {
+            int pivot = column;
+            for (int row = column + 1; row < n; ++row)
+                if (std::fabs(a[row * n + column]) > std::fabs(a[pivot * n + column])) pivot = row;
+            if (pivot != column) {
+                for (int k = 0; k < n; ++k) std::swap(a[pivot * n + k], a[column * n + k]);
+                std::swap(b[pivot], b[column]);
+            }
         }
-        for (int row = column + 1; row < n; ++row) {
+        if (std::fabs(a[column * n + column]) < 1e-300) return false;
+        for (int row = column + 1; row <= last; ++row) {
             double factor = a[row * n + column] / a[column * n + column];
             if (factor == 0) continue;
-            for (int k = column; k < n; ++k) a[row * n + k] -= factor * a[column * n + k];
+            for (int k = column; k <= last; ++k) a[row * n + k] -= factor * a[column * n + k];
             b[row] -= factor * b[column];
         }
     }
     for (int row = n - 1; row >= 0; --row) {
         double sum = b[row];
-        for (int k = row + 1; k < n; ++k) sum -= a[row * n + k] * b[k];
+        for (int k = row + 1; k <= std::min(n - 1, row + band); ++k) sum -= a[row * n + k] * b[k];
         b[row] = sum / a[row * n + row];
     }
     return true;
@@ -276,13 +283,13 @@ constexpr double kAcrossInSides = (kChequeWidthMm + 2 * kMarkOffsetMm) / kMarkSi
 constexpr double kDownInSides = (kChequeHeightMm + 2 * kMarkOffsetMm) / kMarkSideMm;
 
 bool similarSize(const Candidate& a, const Candidate& b) {
-    return std::max(a.side, b.side) < 1.5 * std::min(a.side, b.side);
+    return std::max(a.side, b.side) < 2.0 * std::min(a.side, b.side);
 }
 // Whether the distance between two marks, in their sides, fits `expected` under the
-// perspective of a tilt up to 30 degrees.
+// perspective of a tilt up to 30 degrees, seen from close by.
 bool fitsDistance(const Candidate& a, const Candidate& b, double expected) {
     double inSides = distance(a.centre, b.centre) / ((a.side + b.side) / 2);
-    return inSides > 0.7 * expected && inSides < 1.3 * expected;
+    return inSides > 0.6 * expected && inSides < 1.45 * expected;
 }
 
 std::array<SlipPoint, 4> markCorners(int mark) {
@@ -561,13 +568,15 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
                                 const PatchLevel& level) {
     const int n = level.size, r = level.reach, m = n + 2 * r;
     const double h = level.step;
-    const double left = centre.x - (n / 2.0) * h, top = centre.y - (n / 2.0) * h;
+    // The samples' cells on the picture pixels' grid (the step divides a picture pixel),
+    // so that each lies inside one picture pixel and the redraw gives it exactly.
+    const double left = std::round(centre.x / h - n / 2.0) * h, top = std::round(centre.y / h - n / 2.0) * h;
+    centre = {left + n / 2.0 * h, top + n / 2.0 * h};
     std::vector<float> templ(std::size_t(n) * std::size_t(n));
     double mean = 0;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
-            double x = left + (i + 0.5) * h, y = top + (j + 0.5) * h, q = h / 4;
-            float v = (slip.at(x - q, y - q) + slip.at(x + q, y - q) + slip.at(x - q, y + q) + slip.at(x + q, y + q)) / 4;
+            float v = slip.at(left + (i + 0.5) * h, top + (j + 0.5) * h);
             templ[std::size_t(j * n + i)] = v;
             mean += v;
         }
@@ -656,9 +665,10 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     return match;
 }
 
-// The displacement grid's change that best explains the matches, smooth where they say
-// little: weighted least squares with a penalty on the grid's second differences.
-std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& matches) {
+// The change to the displacement grid `now` that best explains the matches, smooth where
+// they say little: weighted least squares with a penalty on the changed grid's second
+// differences (an affine displacement costs nothing).
+std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& matches, const std::vector<double>& now) {
     const int unknowns = 2 * kMeshNodes;
     std::vector<double> a(std::size_t(unknowns) * std::size_t(unknowns), 0.0), b(std::size_t(unknowns), 0.0);
     auto at = [&](int row, int column) -> double& { return a[std::size_t(row) * std::size_t(unknowns) + std::size_t(column)]; };
@@ -677,36 +687,33 @@ std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& mat
                 for (int q = 0; q < 2; ++q)
                     b[std::size_t(2 * w.node[std::size_t(k)] + p)] += w.weight[std::size_t(k)] * weight[p][q] * shift[q];
     }
-    // Second differences across, down and diagonally: an affine change costs nothing.
-    const double smoothness = 1.0, anchor = 1e-6;
-    auto penalise = [&](std::array<int, 3> nodes, std::array<double, 3> factors) {
-        for (int p = 0; p < 2; ++p)
-            for (int k = 0; k < 3; ++k)
-                for (int l = 0; l < 3; ++l)
-                    at(2 * nodes[std::size_t(k)] + p, 2 * nodes[std::size_t(l)] + p) +=
-                        smoothness * factors[std::size_t(k)] * factors[std::size_t(l)];
+    const double smoothness = 0.3, anchor = 1e-6;
+    // One penalty term: smoothness * (sum of factor * (now + change) over the nodes)^2.
+    auto penalise = [&](std::initializer_list<int> nodeList, std::initializer_list<double> factorList) {
+        std::vector<int> nodes(nodeList);
+        std::vector<double> factors(factorList);
+        for (int p = 0; p < 2; ++p) {
+            double current = 0;
+            for (std::size_t k = 0; k < nodes.size(); ++k) current += factors[k] * now[std::size_t(2 * nodes[k] + p)];
+            for (std::size_t k = 0; k < nodes.size(); ++k) {
+                for (std::size_t l = 0; l < nodes.size(); ++l)
+                    at(2 * nodes[k] + p, 2 * nodes[l] + p) += smoothness * factors[k] * factors[l];
+                b[std::size_t(2 * nodes[k] + p)] -= smoothness * factors[k] * current;
+            }
+        }
     };
     for (int y = 0; y < kMeshRows; ++y)
         for (int x = 0; x < kMeshColumns; ++x) {
             int node = y * kMeshColumns + x;
             if (x + 2 < kMeshColumns) penalise({node, node + 1, node + 2}, {1, -2, 1});
             if (y + 2 < kMeshRows) penalise({node, node + kMeshColumns, node + 2 * kMeshColumns}, {1, -2, 1});
-        }
-    for (int y = 0; y + 1 < kMeshRows; ++y)
-        for (int x = 0; x + 1 < kMeshColumns; ++x) {
-            int node = y * kMeshColumns + x;
-            // The twist of a cell: (n00 - n10) - (n01 - n11).
-            for (int p = 0; p < 2; ++p) {
-                std::array<int, 4> nodes{node, node + 1, node + kMeshColumns, node + kMeshColumns + 1};
-                std::array<double, 4> factors{1, -1, -1, 1};
-                for (int k = 0; k < 4; ++k)
-                    for (int l = 0; l < 4; ++l)
-                        at(2 * nodes[std::size_t(k)] + p, 2 * nodes[std::size_t(l)] + p) +=
-                            smoothness * factors[std::size_t(k)] * factors[std::size_t(l)];
-            }
+            // The twist of a cell.
+            if (x + 1 < kMeshColumns && y + 1 < kMeshRows)
+                penalise({node, node + 1, node + kMeshColumns, node + kMeshColumns + 1}, {1, -1, -1, 1});
         }
     for (int k = 0; k < unknowns; ++k) at(k, k) += anchor;
-    if (!solveLinear(a, b, unknowns)) return std::nullopt;
+    // Unknowns couple with those up to two grid rows on.
+    if (!solveLinear(a, b, unknowns, 2 * (2 * kMeshColumns + 1) + 1)) return std::nullopt;
     return b;
 }
 
@@ -726,9 +733,9 @@ struct DisplacementFit {
 
 // The fit, refitted without the matches that lie far from it: a patch matched on the
 // wrong letter must not bend the map.
-std::optional<DisplacementFit> fitRobustly(std::vector<Match> matches) {
+std::optional<DisplacementFit> fitRobustly(std::vector<Match> matches, const std::vector<double>& now) {
     for (int round = 0;; ++round) {
-        auto change = fitDisplacement(matches);
+        auto change = fitDisplacement(matches, now);
         if (!change) return std::nullopt;
         std::vector<double> misfits;
         double sum = 0;
@@ -810,7 +817,7 @@ std::optional<Homography> fitHomography(const std::vector<SlipPoint>& from, cons
                 b[std::size_t(i)] += row[i] * row[8];
             }
     }
-    if (!solveLinear(a, b, 8)) return std::nullopt;
+    if (!solveLinear(a, b, 8, 8)) return std::nullopt;
     Homography normalised{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], 1};
     auto denormalise = invertHomography(normaliseTo);
     if (!denormalise) return std::nullopt;
@@ -934,7 +941,7 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
                 if (auto match = matchPatch(grey, factor, origin, geometry, slip, centre, level)) matches.push_back(*match);
             }
         if (matches.size() < 20) return coarse;
-        auto fit = fitRobustly(matches);
+        auto fit = fitRobustly(matches, geometry.displacement);
         if (!fit) return coarse;
         for (std::size_t k = 0; k < fit->change.size(); ++k) geometry.displacement[k] += fit->change[k];
         geometry.residualMm = fit->residualMm;

@@ -40,7 +40,7 @@ struct CaptureGeometry {
 };
 
 // The displacement grid: its nodes span the cheque and a little beyond, kMeshStepMm apart.
-inline constexpr int kMeshColumns = 16, kMeshRows = 7;
+inline constexpr int kMeshColumns = 24, kMeshRows = 10;
 inline constexpr double kMeshLeftMm = -3.0, kMeshTopMm = -3.0;
 inline constexpr double kMeshStepMm = (kChequeWidthMm + 6.0) / (kMeshColumns - 1);
 static_assert(kMeshTopMm + (kMeshRows - 1) * kMeshStepMm > kChequeHeightMm + 3.0);

@@ -43,6 +43,8 @@ const ViewCase kViews[] = {
     {"turned_270", {kPhone, 270, 0, 1.0, 0, 300}, kBlueDesk, 0, 0.8, 3},
     {"turned_37", {kPhone, 37, 0, 1.0, 0, 300}, kBlueDesk, 0, 0.8, 3},
     {"tilted_30", {kPhone, 8, 30, 1.0, 0, 300}, kBlueDesk, 0, 0.8, 3},
+    // Tilted along the cheque from close by: the near marks half as big again as the far.
+    {"tilted_30_along_the_cheque", {10.0, 93, 30, 1.0, 0, 250}, kBlueDesk, 0.4, 1.2, 3},
     {"printed_at_96_percent", {kPhone, -3, 10, 0.96, 0, 300}, kBlueDesk, 0, 0.8, 3},
     {"dark_desk", {kPhone, 12, 5, 1.0, 0, 300}, kDarkDesk, 0, 0.8, 3},
     {"white_desk", {kPhone, -15, 5, 1.0, 0, 300}, kWhiteDesk, 0, 0.8, 3},

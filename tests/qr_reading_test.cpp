@@ -2,6 +2,7 @@
 // pixels a module (a reader left to itself needs more), and from none where there is none.
 #define ZX_USE_UTF8 1
 #include "paper/capture_geometry.h"
+#include "paper/printed_cheque.h"
 #include "tests/synthetic_capture.h"
 
 #include <ZXing/BitMatrix.h>
@@ -68,6 +69,40 @@ TEST(QrCode, NoneWhereNoneIsPrinted) {
     EXPECT_EQ(readQrCode(capture.image, &std::get<CaptureGeometry>(found)), std::nullopt);
     EXPECT_EQ(readQrCode(RgbImage{1, 1, {0, 0, 0}}, nullptr), std::nullopt);
     EXPECT_EQ(readQrCode(RgbImage{}, nullptr), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The page as the print lays it out and rasterises it, taken as a flat scan at the
+// raster's own resolution: the map found is the print's, and the code reads.
+TEST(PrintedPage, FoundWhereThePrintPutsItAndItsCodeRead) {
+    ZXing::BitMatrix matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(0).setEccLevel(2).encode(kText, 0, 0);
+    paper::QrModules code{matrix.width(), {}};
+    for (int y = 0; y < matrix.height(); ++y)
+        for (int x = 0; x < matrix.width(); ++x) code.dark.push_back(matrix.get(x, y));
+    const RunScreens& screens = synthetic::redrawn();
+    std::vector<std::string> lines = paper::printedTextLines("2026-12-24T12:34:56.78/3");
+    paper::PrintedPage page = paper::layOutPage(paper::chequeAreaOf(screens.frames.back(), screens.palette), code, lines, paper::kA4);
+    const double dpi = 300;
+    RgbImage scan = paper::rasterisePage(page, dpi);
+
+    auto found = paper::findSlip(scan);
+    ASSERT_TRUE(std::holds_alternative<paper::CaptureGeometry>(found)) << std::get<std::string>(found);
+    paper::CaptureGeometry geometry =
+        paper::refineOnCheque(scan, std::get<paper::CaptureGeometry>(found), screens.frames.back(), screens.palette);
+    double worst = 0;
+    for (int j = 0; j <= 12; ++j)
+        for (int i = 0; i <= 30; ++i) {
+            paper::SlipPoint p{paper::kChequeWidthMm * i / 30, paper::kChequeHeightMm * j / 12};
+            paper::SlipPoint truth = paper::slipToRaster(page, dpi, p);
+            paper::CapturePoint got = geometry.toCapture(p);
+            worst = std::max(worst, std::hypot(truth.x - got.x, truth.y - got.y) * 25.4 / dpi);
+        }
+    std::printf("the print's own raster at %.0f dpi: worst error %.3f mm, residual %.3f mm\n", dpi, worst, geometry.residualMm);
+    EXPECT_LT(worst, 0.05);
+    EXPECT_EQ(paper::readQrCode(scan, &geometry), kText);
 }
 
 } // namespace
