@@ -92,7 +92,7 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
     paper::CaptureGeometry geometry = paper::refineOnCheque(capture, coarse, redraw, redrawn.palette);
     RgbImage straightened = paper::straightenCheque(capture, geometry, kSamplesPerPixel);
     paper::Judgement judgement =
-        paper::judgeCapture(straightened, redraw, redrawn.palette, geometry.capturePixelsPerPicturePixel());
+        paper::judgeCapture(straightened, redraw, redrawn.palette);
 
     CaptureVerdict verdict;
     switch (judgement.verdict) {
