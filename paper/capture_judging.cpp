@@ -303,9 +303,8 @@ int edgeKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour:
 
 // Tiles are told apart by the contrast within them into this many groups, besides the flat.
 constexpr int kContrastGroups = 6;
-// A tile whose squared excess is its group's 95th percentile scores this much; one whose
-// colour differences' sum lies as far out as its brightness's scores this share of it.
-constexpr double kExcessScale = 3.5, kColourWeight = 0.6;
+// A tile whose squared excess is its group's 95th percentile scores this much.
+constexpr double kExcessScale = 3.5;
 
 struct Tile {
     int left = kWidth, top = kHeight, right = -1, bottom = -1; // cheque area pixels
@@ -322,7 +321,6 @@ struct Tile {
 struct Judged {
     std::vector<Tile> tiles;
     double worstScore = 0;
-    double worstExcess = 0, worstSum = 0;
     double edgeStray = 0;
 };
 
@@ -501,18 +499,21 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
                     wideExcess[t] += excess[u];
                 }
         }
-    // The colour differences only over 3 x 3 tiles, and weighed less: compression halves
-    // their resolution and rings them within its blocks.
+    // The brightness alone: compression halves the colour differences' resolution and
+    // rings them within its blocks, and every alteration changes the brightness.
     std::vector<double> score = scoresAmongLikes(sums, contrast, {1, 0, 0});
-    std::vector<double> wideScore = scoresAmongLikes(wideSums, wideContrast, {1, kColourWeight, kColourWeight});
+    std::vector<double> wideScore = scoresAmongLikes(wideSums, wideContrast, {1, 0, 0});
     const std::vector<double> excessScore = excessAmongLikes(excess, contrast);
     {
-        // How far the most contrasted tiles stray beyond any registration, against their
-        // contrast: a capture lined up most of a pixel off strays everywhere alike.
-        const std::vector<int> group = contrastGroups(contrast);
+        // How far the face's print (the form and the letters, away from the pattern) strays
+        // beyond any registration, against its contrast: a capture lined up most of a pixel
+        // off strays everywhere alike, an alteration in a few tiles.
         std::vector<double> strays, steps;
-        for (std::size_t t = 0; t < n; ++t)
-            if (group[t] == kContrastGroups) strays.push_back(excess[t]), steps.push_back(contrast[t]);
+        for (std::size_t t = 0; t < n; ++t) {
+            const Tile& tile = judged.tiles[t];
+            if ((tile.hasForm || tile.hasLetters) && !tile.hasReds && contrast[t] > 1e-8)
+                strays.push_back(excess[t]), steps.push_back(contrast[t]);
+        }
         if (strays.size() >= 20) {
             auto at = strays.begin() + std::ptrdiff_t(strays.size() * 95 / 100);
             std::nth_element(strays.begin(), at, strays.end());
@@ -521,8 +522,6 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
     }
     const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast);
     for (std::size_t t = 0; t < n; ++t) {
-        judged.worstExcess = std::max({judged.worstExcess, excessScore[t], wideExcessScore[t]});
-        judged.worstSum = std::max({judged.worstSum, score[t], wideScore[t]});
         score[t] = std::max(score[t], excessScore[t]);
         wideScore[t] = std::max(wideScore[t], wideExcessScore[t]);
     }
@@ -548,6 +547,31 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             judged.tiles[strongest].score = std::max(judged.tiles[strongest].score, wideScore[t]);
         }
     return judged;
+}
+
+// The pixels redder than the ground by far more than its noise, where the pattern's reds
+// should not be: a pattern, if they are many, but not the one redrawn.
+std::optional<RegionFinding> redsElsewhere(const ClassMap& map, const Model& model, const std::vector<Colour>& observed,
+                                           const Colour& groundNoise) {
+    constexpr double kFarRedder = 5;
+    RegionFinding f{Region::pattern, "", kWidth, kHeight, -1, -1};
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            const int own = map.at(x, y);
+            if (own >= colour::kFirstRed && own <= colour::kLastRed) continue;
+            Colour ground;
+            for (int c = 0; c < kChannels; ++c) ground[c] = model.mean[kGround][c] * model.light[i][c];
+            if (opponent(observed[i])[1] - opponent(ground)[1] < kFarRedder * std::sqrt(2.0) * groundNoise[0]) continue;
+            ++count;
+            f.left = std::min(f.left, x), f.right = std::max(f.right, x);
+            f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
+        }
+    // A pattern paints at least a few hundred pixels.
+    if (count * 1000 < kPixels) return std::nullopt;
+    f.where = pixelsText(f);
+    return f;
 }
 
 } // namespace
@@ -730,16 +754,21 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         j.reason = "over-exposed: the light parts of the cheque are white out; use less light or exposure";
         return j;
     }
-    std::optional<std::string> reason;
-    const bool weakestIsRed = weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed;
     if (weakest < kLeastContrast) {
         double groundLevel = luminance(model.mean[kGround]) * luminance(model.light[kPixels / 2]);
         if (groundLevel < 0.03) j.reason = "too dark: light the cheque better or expose longer";
         else if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
-        else if (weakestIsRed)
-            reason = "the pattern's reds cannot be told from the ground: capture it in colour, in better light";
-        else j.reason = "the printed colours are too faint or too noisy to tell apart: capture it in better light";
-        if (!reason) return j;
+        else if (weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed) {
+            // Reds that are not where the redraw has them, while the capture shows reds
+            // elsewhere: the pattern is another's.
+            if (auto elsewhere = redsElsewhere(map, model, observed, groundNoise)) {
+                j.verdict = Verdict::altered;
+                j.findings.push_back(*elsewhere);
+                return j;
+            }
+            j.reason = "the pattern's reds cannot be told from the ground: capture it in colour, in better light";
+        } else j.reason = "the printed colours are too faint or too noisy to tell apart: capture it in better light";
+        return j;
     }
 
     // Compared at the scale the capture carries. Compression keeps a patch's mean and
@@ -822,16 +851,6 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             }
         }
         j.findings.push_back(f);
-    }
-    // Reds that cannot be told from the ground tell nothing of the pattern, unless the
-    // ground itself shows another pattern.
-    if (reason) {
-        const bool otherPattern = weakestIsRed && any[int(Region::pattern)];
-        if (!otherPattern) {
-            j.findings.clear();
-            j.reason = *reason;
-            return j;
-        }
     }
     j.verdict = j.findings.empty() ? Verdict::genuine : Verdict::altered;
     return j;
