@@ -35,6 +35,7 @@ void startUp(Screen& screen, PatternParams& params) {
         screen.clear();
         screen.printLine("Monitor not suitable for this program");
         screen.endProgram();
+        return;
     }
     params.windowX2 = kPatternWindowX2;
     params.windowY1 = kPatternWindowY1;

@@ -62,7 +62,7 @@ void printInformationTexts(Screen& screen) {
     printRows(screen, kInformationTexts);
 }
 
-void showContactScreen(Screen& screen, std::string& key) {
+void showContactScreen(Screen& screen) {
     screen.setViewport(kChequeArea.left, kChequeArea.top, kChequeArea.right, kChequeArea.bottom);
     screen.clear();
     std::string shown;
@@ -75,10 +75,9 @@ void showContactScreen(Screen& screen, std::string& key) {
     screen.setTextColour(kBlack);
     printRows(screen, kContactLine, &shown);
     screen.announceContactScreen(shown);
+}
 
-    do {
-        key = screen.pollKey();
-    } while (key.empty());
+void answerContactScreen(Screen& screen, const std::string& key) {
     screen.clear();
     if (key[0] == kEsc) screen.endProgram();
 }

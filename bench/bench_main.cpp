@@ -1,8 +1,9 @@
 // Runs the benchmarks as benchmark_main does, then prints the ratios the costs are held
 // to, each of two medians of the same run (give --benchmark_repetitions for more than one
 // run each): the longest cheque drawn with extended against the same drawing with the
-// x87's long double; the verifier's redraw against the snapshot tool's; and sixteen files
-// verified on one thread against four (wall clock).
+// x87's long double; the verifier's redraw against the snapshot tool's; sixteen files
+// verified on one thread against four (wall clock); and the program's own picture read by
+// its PNG reader against libpng.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
     if (capture > 0 && checking > 0) {
         std::printf("a 12-megapixel capture checked / the verifier's redraw: %.1f (%.0f ms / %.2f ms)\n",
                     capture / checking, capture * 1e3, checking * 1e3);
+    }
+    double ours = reporter.median("BM_ReadPicture/0"), libpng = reporter.median("BM_ReadPictureWithLibpng");
+    if (ours > 0 && libpng > 0) {
+        std::printf("the program's picture read, its reader / libpng: %.2f (%.2f ms / %.2f ms)\n", ours / libpng,
+                    ours * 1e3, libpng * 1e3);
     }
     benchmark::Shutdown();
     return 0;

@@ -7,12 +7,21 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 inline std::uint64_t nowNs(clockid_t clock = CLOCK_MONOTONIC) {
     timespec t;
     clock_gettime(clock, &t);
     return std::uint64_t(t.tv_sec) * 1'000'000'000 + std::uint64_t(t.tv_nsec);
+}
+
+// How often the program has gone to sleep and been woken, over all its threads: its
+// voluntary context switches (being preempted on a busy machine is no wake-up).
+inline std::uint64_t wakeUps() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return std::uint64_t(usage.ru_nvcsw);
 }
 
 // The file CHEQUE12_BENCH_COUNTS names, made anew and mapped; nullptr without it.

@@ -4,6 +4,7 @@
 #include "counts_file.h"
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +21,8 @@ struct Counts {
     std::uint64_t presentsAtFirstBeep;
     std::uint64_t cpuAtFirstPresentNs; // the whole process's processor time
     std::uint64_t cpuAtFirstBeepNs;
+    std::uint64_t wakeUpsAtFirstPresent;
+    std::uint64_t wakeUpsAtFirstBeep;
 };
 
 Counts* counts = nullptr;
@@ -33,9 +36,27 @@ void notePresent() {
     if (!counts) return;
     if (!counts->firstPresentNs) {
         counts->cpuAtFirstPresentNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        counts->wakeUpsAtFirstPresent = wakeUps();
         counts->firstPresentNs = nowNs();
     }
     ++counts->presents;
+}
+
+// Whether the code at `address` is the program's own, not a library's. Each object's
+// name is looked up once: the look-up costs system calls, which would count as the
+// program's own cost of presenting.
+bool calledFromProgram(void* address) {
+    static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+    static const void* programBase = nullptr;
+    static const void* libraryBase = nullptr; // the last seen that is not the program
+    Dl_info caller;
+    if (!dladdr(address, &caller) || !caller.dli_fname) return false;
+    if (caller.dli_fbase == programBase) return true;
+    if (caller.dli_fbase == libraryBase) return false;
+    std::error_code failed;
+    bool ours = std::filesystem::canonical(caller.dli_fname, failed).string() == program;
+    (ours ? programBase : libraryBase) = caller.dli_fbase;
+    return ours;
 }
 
 } // namespace
@@ -62,15 +83,17 @@ void SDL_RenderPresent(SDL_Renderer* renderer) {
 
 // Under Wayland the program's own buffers end each present with a flush, as SDL's
 // event reading and libwayland's round trips do: only the program's own are presents.
+// So under X do its own Xlib images: a present is the program's XFlush.
 struct wl_display;
 int wl_display_flush(wl_display* display) {
     static auto real = next<int (*)(wl_display*)>("wl_display_flush");
-    static const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-    Dl_info caller;
-    if (dladdr(__builtin_return_address(0), &caller) && caller.dli_fname) {
-        std::error_code failed;
-        if (std::filesystem::canonical(caller.dli_fname, failed).string() == program) notePresent();
-    }
+    if (calledFromProgram(__builtin_return_address(0))) notePresent();
+    return real(display);
+}
+
+int XFlush(Display* display) {
+    static auto real = next<int (*)(Display*)>("XFlush");
+    if (calledFromProgram(__builtin_return_address(0))) notePresent();
     return real(display);
 }
 
@@ -79,6 +102,7 @@ int SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {
     if (counts && !counts->firstBeepNs) {
         counts->presentsAtFirstBeep = counts->presents;
         counts->cpuAtFirstBeepNs = nowNs(CLOCK_PROCESS_CPUTIME_ID);
+        counts->wakeUpsAtFirstBeep = wakeUps();
         counts->firstBeepNs = nowNs();
     }
     return real(device, data, length);

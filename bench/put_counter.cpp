@@ -16,6 +16,8 @@ struct Counts {
     std::uint64_t puts;
     std::uint64_t cpuAtFirstPutNs; // the whole process's processor time
     std::uint64_t cpuAtLastPutNs;
+    std::uint64_t wakeUpsAtFirstPut;
+    std::uint64_t wakeUpsAtLastPut;
 };
 
 Counts* counts = nullptr;
@@ -26,12 +28,14 @@ __attribute__((constructor)) void openCounts() {
 
 void notePut() {
     if (!counts) return;
-    std::uint64_t cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID), now = nowNs();
+    std::uint64_t cpu = nowNs(CLOCK_PROCESS_CPUTIME_ID), now = nowNs(), woken = wakeUps();
     if (!counts->firstPutNs) {
         counts->cpuAtFirstPutNs = cpu;
+        counts->wakeUpsAtFirstPut = woken;
         counts->firstPutNs = now;
     }
     counts->cpuAtLastPutNs = cpu;
+    counts->wakeUpsAtLastPut = woken;
     counts->lastPutNs = now;
     ++counts->puts;
 }

@@ -1,7 +1,10 @@
 // The verifier's costs: the redraw it checks against (the pass that painted each pixel
 // noted, the contact screen drawn too) beside the snapshot tool's plain redraw of the same
-// cheque; and sixteen files checked on one thread and on four, in verdicts a second.
+// cheque; sixteen files checked on one thread and on four, in verdicts a second; and the
+// PNG reader's share: the program's own picture read by it beside libpng reading the same
+// file, and screenshots in colour at 1x, 4x and 16x.
 #include "screen_files/file_output.h"
+#include "screen_files/picture_reading.h"
 #include "screen_files/png_image.h"
 #include "tools/screen_run.h"
 #include "tools/verify.h"
@@ -58,5 +61,51 @@ void BM_VerifySixteenFiles(benchmark::State& run) {
     std::filesystem::remove_all(name);
 }
 BENCHMARK(BM_VerifySixteenFiles)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One file of the first cheque for the reading benchmarks: the program's own indexed PNG
+// (scale 0) or an RGB screenshot at `scale`; "" if it could not be written.
+std::string pictureFile(int scale) {
+    static const RunScreens screens = [] {
+        ScreenRequest request;
+        request.cheque = kCheque;
+        return std::get<RunScreens>(runToScreen(request));
+    }();
+    const Framebuffer& pixels = screens.frames.back();
+    std::vector<std::uint8_t> bytes;
+    if (scale == 0) {
+        bytes = encodeScreenPng(pixels, screens.palette, formatChequeReference(kCheque));
+    } else {
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(std::size_t(kScreenWidth * scale) * kScreenHeight * scale * 3);
+        for (int y = 0; y < kScreenHeight * scale; ++y)
+            for (int x = 0; x < kScreenWidth * scale; ++x) {
+                const Rgb6& c = screens.palette[pixels[(y / scale) * kScreenWidth + x / scale]];
+                rgb.insert(rgb.end(), {eightBitLevel(c.red), eightBitLevel(c.green), eightBitLevel(c.blue)});
+            }
+        bytes = encodeColourPng(kScreenWidth * scale, kScreenHeight * scale, false, rgb, "");
+    }
+    const std::string path = "/tmp/cheque12-read-bench-" + std::to_string(getpid()) + "-" + std::to_string(scale) + ".png";
+    return writeFileWhole(path, bytes).empty() ? path : "";
+}
+
+void BM_ReadPicture(benchmark::State& run) {
+    const std::string path = pictureFile(int(run.range(0)));
+    if (path.empty()) return run.SkipWithError("the picture could not be written");
+    for (auto _ : run)
+        if (!std::holds_alternative<PictureToCheck>(readPictureToCheck(path)))
+            return run.SkipWithError("the picture did not read");
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadPicture)->Arg(0)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
+
+// libpng reading the program's own picture: the same-run yardstick for BM_ReadPicture/0.
+void BM_ReadPictureWithLibpng(benchmark::State& run) {
+    const std::string path = pictureFile(0);
+    if (path.empty()) return run.SkipWithError("the picture could not be written");
+    for (auto _ : run)
+        if (!readScreenPng(path)) return run.SkipWithError("the picture did not read");
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadPictureWithLibpng)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
-// The one door between the Screen and the outside world. The Screen keeps the whole
-// picture itself; a device only shows it and supplies keys, time and sound. The devices
-// live in devices/: SDL for the desktop, headless for tests and tools, web for browsers.
+// What the Screen and the hosts that show it share: the picture's size, pixels and
+// palette, the beep's tone, the cheque shown; and the Device, the Screen's one door to the
+// machine. The Screen keeps the whole picture itself; a host reads it and shows it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -34,8 +34,8 @@ inline constexpr double kBeepEdgeSeconds = 0.02; // the swell at each end
 // For each pixel row, the picture's version when it last changed.
 using RowVersions = std::array<std::uint64_t, kScreenHeight>;
 
-// What present() shows. `version` grows with every change to pixels or palette, so a
-// device can tell an unchanged picture from a changed one without comparing it, and the
+// The picture a host shows. `version` grows with every change to pixels or palette, so a
+// host can tell an unchanged picture from a changed one without comparing it, and the
 // rows whose version is newer than the one it showed are the only ones that can differ.
 struct Picture {
     const Framebuffer& pixels;
@@ -44,12 +44,11 @@ struct Picture {
     const RowVersions& rowVersions;
 };
 
-// The one way the program ends, whoever ends it (Esc, a failure, the window's close
-// button, a signal): this is thrown and unwinds to main, which returns `status`. The
-// devices give the display back in their destructors on the way.
+// How the program ended: the exit status, and the terminating signal that ended it (0 for
+// none), which a host's main dies of so that whoever started it sees why.
 struct ProgramEnded {
     int status;
-    int signal = 0; // the terminating signal that ended it, 0 for none
+    int signal = 0;
 };
 
 struct LocalTime {
@@ -64,34 +63,22 @@ struct ChequeShown { // the texts in code page 437, as printed
     std::string payee, amountInWords, penceInWords, amountInFigures, date;
 };
 
+// What the program asks of the machine it runs on while it steps: the display, the
+// clock and the terminal. Everything else (showing the picture, keys, the beep, the pace)
+// is the host's, which advances the program and reads its Screen. The devices live in
+// devices/: SDL for the desktop, Xlib for the X screensaver, Win32 for Windows, web for
+// browsers, headless for tests and tools.
 class Device {
   public:
     virtual ~Device() = default;
 
-    // Asked once at start-up, before any mode is set: true if the display cannot show colour.
+    // True if the display cannot show colour.
     virtual bool isMonochrome() = 0;
-    // Called by setMode: makes the 640 x 480 picture visible; false if the display cannot.
+    // Makes the 640 x 480 picture visible, or says on the terminal why it cannot, and
+    // gives false.
     virtual bool openDisplay() = 0;
-    // Called whenever the program pauses: after each pattern pass, on every key poll,
-    // before a failure report waits. Shows the picture if it changed since last shown.
-    virtual void present(const Picture& picture) = 0;
-    // Called after each pattern pass (after present): may wait, to pace the drawing.
-    virtual void endOfPass() = 0;
-    // Called by every key poll: the oldest waiting key, "" when none is waiting. A key is
-    // one code page 437 byte, or a zero byte followed by the key's scan code.
-    virtual std::string takeKey() = 0;
-    // Called by a failure report: waits for one key if a key can come at all.
-    virtual void waitForAnyKey() = 0;
-    // Called once for every cheque, after its face is drawn and before its pattern.
-    virtual void chequeBegun(const ChequeShown& cheque) = 0;
-    // Called once the contact screen is drawn, before it waits for its key: its text, in
-    // code page 437, a line for each row. Only a device that reads the screen out needs it.
-    virtual void contactScreenShown(std::string_view /*text*/) {}
-    // Called once after each finished pattern.
-    virtual void beep() = 0;
-    // Called for the date and the time of day.
+    // The local date and time of day now.
     virtual LocalTime localTime() = 0;
-    // Called for text shown while no graphics mode is set, and for failure reports.
+    // Text shown while no graphics mode is set, and failure reports.
     virtual void writeTerminal(std::string_view utf8, bool isError) = 0;
-    // Any call may end the program instead of returning, by throwing ProgramEnded.
 };

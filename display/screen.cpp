@@ -43,7 +43,8 @@ constexpr int kPixelLimit = 32767;
 
 } // namespace
 
-Screen::Screen(Device& device) : device_(device) {}
+Screen::Screen(Device& device, std::optional<LocalTime> fixedClock)
+    : device_(device), fixedClock_(fixedClock) {}
 
 // --- graphics ---------------------------------------------------------------------------
 
@@ -61,7 +62,6 @@ void Screen::setMode() {
     cursorRow_ = cursorColumn_ = 1;
     textColour_ = 15;
     touched();
-    show();
 }
 
 void Screen::setPalette(int attribute, int red, int green, int blue) {
@@ -318,24 +318,26 @@ void Screen::lineEnd() {
 // --- keyboard, sound, clock, random numbers ---------------------------------------------
 
 std::string Screen::pollKey() {
-    show();
-    return device_.takeKey();
+    return std::exchange(handedKey_, {});
 }
 
 void Screen::beep() {
-    show();
-    device_.beep();
+    news_.beeped = true;
+}
+
+LocalTime Screen::readClock() {
+    return lastClockReading_ = fixedClock_ ? *fixedClock_ : device_.localTime();
 }
 
 std::string Screen::today() {
-    LocalTime now = lastClockReading_ = device_.localTime();
+    LocalTime now = readClock();
     char text[16];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", now.month, now.day, now.year);
     return text;
 }
 
 single Screen::secondsSinceMidnight() {
-    lastClockReading_ = device_.localTime();
+    readClock();
     return static_cast<single>(lastClockReading_.hundredthsSinceMidnight / 100.0);
 }
 
@@ -353,26 +355,18 @@ single Screen::random() {
     return static_cast<single>(randomState_) / 16777216.0f;
 }
 
-void Screen::endOfPass() {
-    show();
-    device_.endOfPass();
-}
-
 void Screen::endProgram() {
-    throw ProgramEnded{0};
+    if (!endStatus_) endStatus_ = 0;
 }
 
 void Screen::endWithFault(std::string_view line) {
     device_.writeTerminal(std::string(line) + "\n", true);
-    throw ProgramEnded{1};
+    endStatus_ = 1;
 }
 
-void Screen::show() {
-    if (graphicsMode_) device_.present(Picture{pixels_, palette_, version_, rowVersions_});
-}
-
-// A refused operation ends the program: the report on screen and on standard error, a
-// wait for a key where one can come, and failure as the exit status.
+// A refused operation ends the program: the report on screen and on standard error, then
+// (where the program is stepped) a wait for a key where one can come, and failure as the
+// exit status.
 void Screen::illegalFunctionCall() {
     static constexpr const char* kReport[] = {"Illegal function call",
                                               "Hit any key to return to system"};
@@ -384,8 +378,6 @@ void Screen::illegalFunctionCall() {
             putText(line);
             lineEnd();
         }
-        show();
     }
-    device_.waitForAnyKey();
-    throw ProgramEnded{1};
+    throw IllegalFunctionCall{};
 }

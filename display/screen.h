@@ -10,10 +10,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+// What a refused operation throws once its report is on the screen and the terminal: the
+// program then waits for one key and ends with status 1. The program's own calls never
+// pass bad arguments, so this is caught only where the program is stepped.
+struct IllegalFunctionCall {};
+
+// What happened on the Screen since the host last looked, besides the picture.
+struct ScreenNews {
+    bool beeped = false;
+    std::optional<ChequeShown> cheque;        // the cheque announced
+    std::optional<std::string> contactScreen; // the contact screen's text, a line a row
+};
 
 class Screen {
   public:
-    explicit Screen(Device& device);
+    // With `fixedClock`, the date and time of day read that throughout, whatever the
+    // device's clock says: a replay of the run it names.
+    explicit Screen(Device& device, std::optional<LocalTime> fixedClock = std::nullopt);
 
     // Graphics.
     bool isMonochrome();
@@ -41,24 +56,32 @@ class Screen {
     void printAmount(double amount);
 
     // Keyboard, sound, clock, random numbers, the end.
+    // The key handed in, "" when none is waiting; never waits.
     std::string pollKey();
     void beep();
     std::string today();
     single secondsSinceMidnight();
     void seedRandom(double seed);
     single random();
-    [[noreturn]] void endProgram();
+    // Marks the program as ended, status 0: whoever steps it stops there.
+    void endProgram();
     // A fault of the program's own: the line on standard error, then the end, status 1.
-    [[noreturn]] void endWithFault(std::string_view line);
+    void endWithFault(std::string_view line);
+    // The exit status once the program has ended.
+    std::optional<int> endStatus() const { return endStatus_; }
     // The clock as today() or secondsSinceMidnight() last read it.
     LocalTime lastClockReading() const { return lastClockReading_; }
-    // Tells the device which cheque is on the screen now.
-    void announceCheque(const ChequeShown& cheque) { device_.chequeBegun(cheque); }
-    // Tells the device the contact screen shows this text.
-    void announceContactScreen(std::string_view text) { device_.contactScreenShown(text); }
+    // Which cheque is on the screen now, for the host to name.
+    void announceCheque(const ChequeShown& cheque) { news_.cheque = cheque; }
+    // The contact screen shows this text, for the host to read out.
+    void announceContactScreen(std::string_view text) { news_.contactScreen = std::string(text); }
 
-    // Told by the pattern drawing after each pass; lets the device show and pace it.
-    void endOfPass();
+    // The key the next pollKey returns: the host's, handed in while the program waits.
+    void handKey(std::string key) { handedKey_ = std::move(key); }
+    // The beep, the cheque and the contact screen since the last call, which forgets them.
+    ScreenNews takeNews() { return std::exchange(news_, {}); }
+    // The picture as it stands, for the host to show.
+    Picture picture() const { return Picture{pixels_, palette_, version_, rowVersions_}; }
 
     // Read access for tests and tools.
     const Framebuffer& pixels() const { return pixels_; }
@@ -82,6 +105,7 @@ class Screen {
     };
 
     [[noreturn]] void illegalFunctionCall();
+    LocalTime readClock();
     void rescaleWindow();
     PixelPoint toPixel(single x, single y);
     int pixelCoordinate(double whole, int offset);
@@ -96,9 +120,12 @@ class Screen {
         ++version_;
         std::fill(rowVersions_.begin() + top, rowVersions_.begin() + bottom + 1, version_);
     }
-    void show();
 
     Device& device_;
+    std::optional<LocalTime> fixedClock_;
+    std::string handedKey_;
+    ScreenNews news_;
+    std::optional<int> endStatus_;
     Framebuffer pixels_{};
     Palette palette_{};
     std::uint64_t version_ = 0;

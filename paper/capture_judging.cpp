@@ -754,10 +754,14 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         j.reason = "over-exposed: the light parts of the cheque are white out; use less light or exposure";
         return j;
     }
+    // Too little light leaves too few levels for a changed pixel to tell, whatever the noise.
+    const double groundLevel = luminance(model.mean[kGround]) * luminance(model.light[kPixels / 2]);
+    if (groundLevel < 0.03) {
+        j.reason = "too dark: light the cheque better or expose longer";
+        return j;
+    }
     if (weakest < kLeastContrast) {
-        double groundLevel = luminance(model.mean[kGround]) * luminance(model.light[kPixels / 2]);
-        if (groundLevel < 0.03) j.reason = "too dark: light the cheque better or expose longer";
-        else if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
+        if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
         else if (weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed) {
             // Reds that are not where the redraw has them, while the capture shows reds
             // elsewhere: the pattern is another's.

@@ -27,13 +27,23 @@ int virethColour(single i) {
     return static_cast<int>(std::fmod(i, single(7))) + colour::kFirstRed;
 }
 
-void drawPattern(Screen& screen, const PatternParams& params, PatternState& state) {
+void PatternSweep::begin(Screen& screen, const PatternParams& params) {
     screen.setViewport(kChequeArea.left, kChequeArea.top, kChequeArea.right, kChequeArea.bottom);
-    sweepPattern(
-        params, state,
-        [&](single xs, single ys, single i) {
-            // Only the ground takes paint: the cheque's rules and letters stay on top.
-            screen.plotOnGround(xs, ys, virethColour(i));
-        },
-        [&] { screen.endOfPass(); });
+    limit_ = params.end;
+    stepValue_ = params.step;
+    a_ = params.start;
+}
+
+void PatternSweep::drawPass(Screen& screen, const PatternParams& params, PatternState& state) {
+    sweepPass(a_, params, state, [&](single xs, single ys, single i) {
+        // Only the ground takes paint: the cheque's rules and letters stay on top.
+        screen.plotOnGround(xs, ys, virethColour(i));
+    });
+    a_ = static_cast<double>(extended(a_) + extended(stepValue_));
+}
+
+void drawPattern(Screen& screen, const PatternParams& params, PatternState& state) {
+    PatternSweep sweep;
+    sweep.begin(screen, params);
+    while (!sweep.finished()) sweep.drawPass(screen, params, state);
 }

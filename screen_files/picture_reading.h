@@ -5,20 +5,20 @@
 // picture's rectangle. Whatever the file's form, each screen pixel comes out as the one
 // colour it shows.
 #include "paper/rgb_image.h"
+#include "screen_files/png_reading.h"
 
 #include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-// A screen pixel that is no single opaque colour: see-through, a 16-bit level between two
-// 8-bit ones, or, at a scale, a square of pixels that are not all alike.
-inline constexpr std::uint32_t kNoOneColour = 0xff000000;
 // The largest scale read: a 10240 x 7680 screenshot.
 inline constexpr int kLargestScale = 16;
 
 struct PictureToCheck {
-    std::vector<std::uint32_t> colours; // 640 x 480, row by row: 0xRRGGBB or kNoOneColour
+    // 640 x 480, row by row: 0xRRGGBB, or kNoOneColour (also for a square of screenshot
+    // pixels that are not all alike)
+    std::vector<std::uint32_t> colours;
     int scale = 1;                      // screenshot pixels to a screen pixel, each way
     std::string reference;              // the "cheque12" text chunk, "" if it has none
 };

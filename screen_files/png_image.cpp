@@ -28,7 +28,7 @@ void ignoreWarning(png_structp, png_const_charp) {}
 // The text chunks, uncompressed (tEXt), before the pixels.
 void putTexts(png_structp png, png_infop info, std::string_view reference) {
     static const std::string software = std::string("cheque12 ") + kVersion;
-    char value[64] = ""; // a reference is some 25 characters
+    char value[kLongestWrittenReference + 1] = "";
     std::snprintf(value, sizeof value, "%.*s", int(reference.size()), reference.data());
     png_text texts[2] = {};
     int count = 0;

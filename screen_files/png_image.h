@@ -2,7 +2,8 @@
 // PNG files, for the desktop's screenshots and the tools: the screen as one palette index
 // (the attribute) per pixel and the palette, and pictures in full colour. Every PNG
 // written names its cheque in a text chunk "cheque12" (the cheque's reference, when there
-// is one) and the program in "Software".
+// is one) and the program in "Software". Written through libpng where there is one, else
+// through zlib alone (png_bytes.h).
 #include "display/device.h"
 
 #include <cstdint>
@@ -15,11 +16,10 @@
 // The text chunks' keywords.
 inline constexpr const char* kReferenceKeyword = "cheque12";
 inline constexpr const char* kSoftwareKeyword = "Software";
+// A reference is some 25 characters; one written is cut to this length.
+inline constexpr std::size_t kLongestWrittenReference = 63;
 
-// Into a file opened for writing, which stays open.
-bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette,
-                    std::string_view reference);
-// The same file's bytes; empty if libpng failed.
+// The same file's bytes; empty if encoding failed.
 std::vector<std::uint8_t> encodeScreenPng(const Framebuffer& pixels, const Palette& palette,
                                           std::string_view reference);
 
@@ -29,9 +29,15 @@ std::vector<std::uint8_t> encodeColourPng(int width, int height, bool alpha,
                                           const std::vector<std::uint8_t>& pixels,
                                           std::string_view reference, double dotsPerInch = 0);
 
+#ifdef CHEQUE12_WITH_LIBPNG
+// Into a file opened for writing, which stays open.
+bool writeScreenPng(std::FILE* file, const Framebuffer& pixels, const Palette& palette,
+                    std::string_view reference);
+
 struct ScreenImage {
     Framebuffer pixels;
     Palette palette;
 };
 // nullopt if the file is missing or is not a 640 x 480 image with a 16-colour palette.
 std::optional<ScreenImage> readScreenPng(const std::string& path);
+#endif

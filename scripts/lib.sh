@@ -83,6 +83,31 @@ build() {
     cmake --build "$ROOT/$dir" -j"$jobs"
 }
 
+# median_lines: each column's median over the lines given.
+median_lines() {
+    awk '
+        { for (i = 1; i <= NF; i++) v[i, NR] = $i; n = NR; f = NF }
+        END {
+            for (i = 1; i <= f; i++) {
+                for (r = 1; r <= n; r++) a[r] = v[i, r]
+                for (r = 1; r <= n; r++) for (q = r + 1; q <= n; q++) if (a[q] < a[r]) { x = a[r]; a[r] = a[q]; a[q] = x }
+                printf "%s%s", a[int((n + 1) / 2)], (i < f ? " " : "\n")
+            }
+        }'
+}
+
+# build_old_program COMMIT DIR: the desktop program of another commit, from its own
+# sources in DIR/source, built in DIR/build, for a bench to measure beside this one's.
+build_old_program() {
+    local jobs
+    jobs=$(build_jobs) || exit 2
+    rm -rf "$2/source"
+    mkdir -p "$2/source"
+    git -C "$ROOT" archive "$1" | tar -x -C "$2/source"
+    cmake -S "$2/source" -B "$2/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$2/build" -j"$jobs" --target cheque12 >/dev/null
+}
+
 # ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as
 # tests/web/package-lock.json pins it.
 ensure_web_test_tools() {

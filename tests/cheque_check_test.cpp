@@ -6,6 +6,7 @@
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
 #include "tools/verify.h"
+#include "png_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -451,26 +452,6 @@ TEST_F(ChequeCheck, TheContactScreenIsAsDrawnNeverACheque) {
                                                 "screen (compared with the contact screen after cheque 3)");
 }
 
-// A chunk as a PNG file holds it: length, type, data, checksum.
-std::vector<std::uint8_t> pngChunk(const char* type, const std::string& data) {
-    auto bigEndian = [](std::uint32_t n) {
-        return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    };
-    std::string typed = std::string(type, 4) + data;
-    std::string chunk = bigEndian(std::uint32_t(data.size())) + typed +
-                        bigEndian(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-    return std::vector<std::uint8_t>(chunk.begin(), chunk.end());
-}
-
-std::string deflated(const std::string& text) {
-    std::string out(compressBound(uLong(text.size())), '\0');
-    uLongf length = uLongf(out.size());
-    compress(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(text.data()),
-             uLong(text.size()));
-    out.resize(length);
-    return out;
-}
-
 // The picture with chunks put in after its header, which ends at byte 33.
 std::vector<std::uint8_t> withChunks(std::vector<std::uint8_t> png, const std::vector<std::vector<std::uint8_t>>& chunks) {
     for (auto chunk = chunks.rbegin(); chunk != chunks.rend(); ++chunk) png.insert(png.begin() + 33, chunk->begin(), chunk->end());
@@ -557,7 +538,7 @@ TEST_F(ChequeCheck, AChunkClaimingGigabytesIsRefusedInBoundedMemory) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     const long grownKilobytes = std::stol(report);
     EXPECT_LT(grownKilobytes, 64 * 1024) << "the chunk's length was allocated";
-    EXPECT_EQ(report.substr(report.find(' ') + 1), "the file is damaged or cut short (Read Error)");
+    EXPECT_EQ(report.substr(report.find(' ') + 1), "the file is damaged or cut short (it ends inside a chunk)");
 }
 
 TEST_F(ChequeCheck, WhatAPictureSaysOfItselfIsShownEscapedAndCutShort) {

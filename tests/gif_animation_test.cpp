@@ -3,10 +3,7 @@
 #include "app/version.h"
 #include "screen_files/file_output.h"
 
-#include "app/main_cycle.h"
-#include "app/start_up.h"
-#include "display/screen.h"
-#include "tools/frame_recorder.h"
+#include "tools/screen_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +14,6 @@
 #include <memory>
 
 namespace {
-
-struct PatternDone {};
 
 bool writeGif(const std::string& path, const Animation& animation) {
     return writeFileWhole(path, encodeGif(animation)).empty();
@@ -39,24 +34,17 @@ class GifAnimation : public ::testing::Test {
 
 // The GIF shows each frame of the animation as it was, and ends on the screen itself.
 TEST_F(GifAnimation, PlaysBackThePatternGrowingAndEndsOnTheScreen) {
-    FrameRecorder device;
-    device.passesPerFrame = 24;
-    device.onBeep = [&] {
-        device.keepFrame();
-        throw PatternDone{};
-    };
-    Screen screen(device);
-    PatternParams params;
-    PatternState state;
-    EXPECT_THROW(
-        {
-            startUp(screen, params);
-            runMainCycle(screen, params, state);
-        },
-        PatternDone);
-    ASSERT_GT(device.frames.size(), 10u);
-    const int frameCount = int(device.frames.size());
-    Animation animation{device.palette, std::move(device.frames), 8, 300, "2026-12-24T12:00:00.00/1"};
+    ScreenRequest request;
+    request.cheque = {2026, 12, 24, 12 * 360000, 1};
+    request.passesPerFrame = 24;
+    auto run = runToScreen(request);
+    ASSERT_TRUE(std::holds_alternative<RunScreens>(run));
+    RunScreens& screens = std::get<RunScreens>(run);
+    ASSERT_GT(screens.frames.size(), 10u);
+    const int frameCount = int(screens.frames.size());
+    const Framebuffer finished = screens.frames.back();
+    const Palette palette = screens.palette;
+    Animation animation{palette, std::move(screens.frames), 8, 300, "2026-12-24T12:00:00.00/1"};
     ASSERT_TRUE(writeGif(path_, animation));
 
     GifPlayback playback = readGif(path_);
@@ -65,11 +53,11 @@ TEST_F(GifAnimation, PlaysBackThePatternGrowingAndEndsOnTheScreen) {
     EXPECT_TRUE(playback.loops);
     EXPECT_EQ(playback.comment, "cheque12: 2026-12-24T12:00:00.00/1\nSoftware: cheque12 " + std::string(kVersion));
     for (int a = 0; a < kAttributeCount; ++a) {
-        EXPECT_EQ(playback.palette[a].red, screen.palette()[a].red) << a;
-        EXPECT_EQ(playback.palette[a].green, screen.palette()[a].green) << a;
-        EXPECT_EQ(playback.palette[a].blue, screen.palette()[a].blue) << a;
+        EXPECT_EQ(playback.palette[a].red, palette[a].red) << a;
+        EXPECT_EQ(playback.palette[a].green, palette[a].green) << a;
+        EXPECT_EQ(playback.palette[a].blue, palette[a].blue) << a;
     }
-    EXPECT_TRUE(playback.frames.back() == screen.pixels()) << "the last frame is not the screen";
+    EXPECT_TRUE(playback.frames.back() == finished) << "the last frame is not the screen";
     // Every pass of 24 changes the growing pattern, so each frame is there, as it was.
     ASSERT_EQ(int(playback.frames.size()), frameCount);
     for (int i = 0; i < frameCount; ++i)

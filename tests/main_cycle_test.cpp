@@ -17,17 +17,9 @@ const std::string kEsc = "\x1b", kReturn = "\r", kSpace = " ";
 const std::string kF1("\0;", 2), kUp("\0H", 2);
 
 // The program from start-up on, with typed-ahead keys, until it ends.
-class MainCycle : public ::testing::Test, protected HeadlessScreen {
+class MainCycleTest : public ::testing::Test, protected CycleRun {
   protected:
     void SetUp() override { device.clock = {2026, 12, 24, 12 * 360000 + 34 * 6000 + 5678}; }
-
-    std::optional<int> run(const std::vector<std::string>& keys) {
-        for (const auto& k : keys) device.typeKey(k);
-        return endStatusOf([&] {
-            startUp(screen, params);
-            runMainCycle(screen, params, state);
-        });
-    }
 
     bool chequeAreaIsGround() const {
         for (int y = 186; y <= 398; ++y) {
@@ -37,9 +29,6 @@ class MainCycle : public ::testing::Test, protected HeadlessScreen {
         }
         return true;
     }
-
-    PatternParams params;
-    PatternState state;
 };
 
 struct KeyScript {
@@ -48,13 +37,13 @@ struct KeyScript {
     int patterns;
 };
 
-class KeyScripts : public MainCycle, public ::testing::WithParamInterface<KeyScript> {};
+class KeyScripts : public MainCycleTest, public ::testing::WithParamInterface<KeyScript> {};
 
 TEST_P(KeyScripts, EndAfterTheExpectedPatternsWithTheChequeAreaCleared) {
     EXPECT_EQ(run(GetParam().keys), 0);
-    EXPECT_EQ(device.beeps, GetParam().patterns);
+    EXPECT_EQ(beeps, GetParam().patterns);
     EXPECT_TRUE(chequeAreaIsGround());
-    EXPECT_TRUE(device.keys.empty());
+    EXPECT_TRUE(keys.empty());
     EXPECT_EQ(readText(screen, 28, 7, 5, 8), "<Esc>"); // the key help is still there
 }
 
@@ -70,15 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyScript{"SpaceThenFunctionKey", {kSpace, kF1, kSpace, "z", kEsc}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainCycle, KeysTypedAheadAreTakenOnePerWaitInOrder) {
+TEST_F(MainCycleTest, KeysTypedAheadAreTakenOnePerWaitInOrder) {
     std::vector<std::size_t> keysLeftAtEachBeep;
-    device.onBeep = [&] { keysLeftAtEachBeep.push_back(device.keys.size()); };
+    onBeep = [&] { keysLeftAtEachBeep.push_back(keys.size()); };
     EXPECT_EQ(run({kReturn, "a", kSpace, "b", kF1, kEsc}), 0);
     // The contact screen takes the key after Space, so that pair makes one cycle.
     EXPECT_EQ(keysLeftAtEachBeep, (std::vector<std::size_t>{6, 5, 4, 2, 1}));
 }
 
-TEST_F(MainCycle, TheContactScreenAndBackIsJustAnotherCheque) {
+TEST_F(MainCycleTest, TheContactScreenAndBackIsJustAnotherCheque) {
     std::vector<std::string> viaContact, viaReturn;
     for (int i = 0; i < 40; ++i) {
         viaContact.insert(viaContact.end(), {kSpace, "x"});
@@ -87,19 +76,13 @@ TEST_F(MainCycle, TheContactScreenAndBackIsJustAnotherCheque) {
     viaContact.push_back(kEsc);
     viaReturn.push_back(kEsc);
 
-    HeadlessScreen other;
+    CycleRun other;
     other.device.clock = device.clock;
-    for (const auto& k : viaReturn) other.device.typeKey(k);
-    PatternParams otherParams;
-    PatternState otherState;
-    ASSERT_EQ(endStatusOf([&] {
-                  startUp(other.screen, otherParams);
-                  runMainCycle(other.screen, otherParams, otherState);
-              }),
-              0);
+    ASSERT_EQ(other.run(viaReturn), 0);
+    PatternState& otherState = other.state;
 
     EXPECT_EQ(run(viaContact), 0);
-    EXPECT_EQ(device.beeps, 41);
+    EXPECT_EQ(beeps, 41);
     EXPECT_EQ(state.x, otherState.x);
     EXPECT_EQ(screen.randomState(), other.screen.randomState());
     EXPECT_EQ(screen.pixels(), other.screen.pixels());
@@ -107,10 +90,10 @@ TEST_F(MainCycle, TheContactScreenAndBackIsJustAnotherCheque) {
 
 // The pattern's x runs on from cheque to cheque: the cycle's second pattern is the one
 // that starts from where the first stopped.
-TEST_F(MainCycle, CarriesThePatternsXFromOneCycleToTheNext) {
+TEST_F(MainCycleTest, CarriesThePatternsXFromOneCycleToTheNext) {
     Framebuffer secondPattern{};
-    device.onBeep = [&] {
-        if (device.beeps == 1) secondPattern = screen.pixels();
+    onBeep = [&] {
+        if (beeps == 2) secondPattern = screen.pixels();
     };
     ASSERT_EQ(run({kReturn, kEsc}), 0);
 
@@ -136,10 +119,22 @@ TEST_F(MainCycle, CarriesThePatternsXFromOneCycleToTheNext) {
     }
 }
 
-TEST_F(MainCycle, WaitsForAKeyAfterEveryPatternWithoutEndingOnItsOwn) {
-    device.emptyPollLimit = 1000;
-    EXPECT_THROW(run({}), KeyScriptExhausted);
-    EXPECT_EQ(device.beeps, 1);
+TEST_F(MainCycleTest, WaitsForAKeyAfterEveryPatternWithoutEndingOnItsOwn) {
+    using namespace std::chrono_literals;
+    startUp(screen, params);
+    MainCycle cycle(screen, params, state);
+    MonotonicTime now{};
+    CycleWait wait{CycleWait::For::pass};
+    while (wait.what == CycleWait::For::pass) wait = cycle.runMainCycle(now += kPassPeriod);
+    EXPECT_TRUE(screen.takeNews().beeped);
+    // However long it waits: a day later, still waiting, and nothing drawn.
+    Framebuffer finished = screen.pixels();
+    for (int look = 0; look < 1000; ++look) {
+        ASSERT_EQ(cycle.runMainCycle(now += 24h / 1000).what, CycleWait::For::key);
+    }
+    EXPECT_FALSE(screen.takeNews().beeped);
+    EXPECT_FALSE(screen.endStatus());
+    EXPECT_EQ(screen.pixels(), finished);
 }
 
 } // namespace

@@ -48,6 +48,15 @@ class PatternDrawingTest : public ::testing::Test {
         return count;
     }
 
+    // drawPattern a pass at a time, as the main cycle draws it: the passes it took.
+    int drawPatternByPasses() {
+        PatternSweep sweep;
+        sweep.begin(screen, params);
+        int passes = 0;
+        for (; !sweep.finished(); ++passes) sweep.drawPass(screen, params, state);
+        return passes;
+    }
+
     HeadlessDevice device;
     Screen screen{device};
     PatternParams params = fixedPatternParams();
@@ -71,13 +80,13 @@ TEST_F(PatternDrawingTest, FirstIterationsOfTheFirstChequeToTwelveDigits) {
 
 TEST_F(PatternDrawingTest, FirstIterationsPaintTheirPixelsInColours2To4) {
     onlyTheFirstPass(3);
-    drawPattern(screen, params, state);
+    const int passes = drawPatternByPasses();
     EXPECT_EQ(screen.attributeAt(264, 276), 2);
     EXPECT_EQ(screen.attributeAt(234, 301), 3);
     EXPECT_EQ(screen.attributeAt(251, 320), 4);
     EXPECT_EQ(paintedPixels(), 3);
     EXPECT_EQ(twelveDigits(state.x), "-0.283957846393");
-    EXPECT_EQ(device.passes, 1);
+    EXPECT_EQ(passes, 1);
 }
 
 TEST_F(PatternDrawingTest, APointOnTheChequesRuleLeavesItAlone) {
@@ -95,8 +104,8 @@ TEST_F(PatternDrawingTest, APointOnTheChequesRuleLeavesItAlone) {
 TEST_F(PatternDrawingTest, EachPassStartsItsYAtTheSweepValue) {
     params.end = params.start + 0.001;
     params.iterations = 1;
-    drawPattern(screen, params, state);
-    EXPECT_EQ(device.passes, 2);
+    const int passes = drawPatternByPasses();
+    EXPECT_EQ(passes, 2);
     double firstX = iterateVirethMap(0.0, params.start).x;
     EXPECT_EQ(state.x, iterateVirethMap(firstX, -0.22920000002020968).x);
 }
@@ -111,9 +120,9 @@ TEST_F(PatternDrawingTest, WholeSweepPaintsOnlyGroundInsideTheChequeArea) {
     Framebuffer before = screen.pixels();
     setPatternWindow(screen, details, params);
 
-    drawPattern(screen, params, state);
+    const int passes = drawPatternByPasses();
 
-    EXPECT_EQ(device.passes, 851);
+    EXPECT_EQ(passes, 851);
     int painted = 0;
     bool coloursSeen[8] = {};
     for (int y = 0; y < kScreenHeight; ++y) {
@@ -156,17 +165,17 @@ TEST_F(PatternDrawingTest, XCarriesIntoTheNextChequeAndOnlyX) {
 TEST_F(PatternDrawingTest, NoIterationsLeaveXAndTheScreenAlone) {
     params.iterations = 0;
     state.x = 0.375;
-    drawPattern(screen, params, state);
+    const int passes = drawPatternByPasses();
     EXPECT_EQ(state.x, 0.375);
     EXPECT_EQ(paintedPixels(), 0);
-    EXPECT_EQ(device.passes, 851);
+    EXPECT_EQ(passes, 851);
 }
 
 TEST_F(PatternDrawingTest, StartAndEndBothZeroMakeOnePass) {
     params.start = params.end = 0;
     params.iterations = 9;
-    drawPattern(screen, params, state);
-    EXPECT_EQ(device.passes, 1);
+    const int passes = drawPatternByPasses();
+    EXPECT_EQ(passes, 1);
     EXPECT_LE(paintedPixels(), 9);
 }
 

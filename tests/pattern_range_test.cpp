@@ -30,9 +30,11 @@ class PatternRangeTest : public ::testing::Test {
         derivePatternRange(details, params);
         setPatternWindow(screen, details, params);
         params.iterations = 0;
-        long before = device.passes;
-        drawPattern(screen, params, state);
-        return device.passes - before;
+        PatternSweep sweep;
+        sweep.begin(screen, params);
+        long passes = 0;
+        for (; !sweep.finished(); ++passes) sweep.drawPass(screen, params, state);
+        return passes;
     }
 
     struct Pixel {

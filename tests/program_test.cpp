@@ -8,8 +8,6 @@
 
 namespace {
 
-struct Stop {};
-
 // The screen as it stands at the first beep of a run, and the cheques it announced.
 struct FinishedCheque {
     Framebuffer pixels{};
@@ -20,27 +18,17 @@ struct FinishedCheque {
 // Runs the program until the `beepsToWait`-th beep, Return typed after each pattern.
 FinishedCheque runUntilBeep(const std::optional<ChequeReference>& replay, int beepsToWait,
                             LocalTime clock = {2026, 12, 24, 4529678}) {
-    struct Keeper : HeadlessDevice {
-        const Framebuffer* shown = nullptr;
-        void present(const Picture& picture) override {
-            HeadlessDevice::present(picture);
-            shown = &picture.pixels;
-        }
-    } device;
+    HeadlessDevice device;
     device.clock = clock;
-    device.keys.assign(beepsToWait - 1, "\r");
+    HeadlessRun run(device, replay);
+    run.keys.assign(beepsToWait - 1, "\r");
     FinishedCheque result;
-    device.onCheque = [&](const ChequeShown& cheque) { result.cheques.push_back(cheque); };
-    device.onBeep = [&] {
-        if (device.beeps + 1 < beepsToWait) return;
-        result.pixels = *device.shown;
-        throw Stop{};
-    };
-    try {
-        runProgram(device, replay);
-    } catch (const Stop&) {
-    }
-    result.passes = int(device.passes);
+    run.run([&](const Step& step) {
+        if (step.chequeBegun) result.cheques.push_back(*step.chequeBegun);
+        return run.beeps == beepsToWait;
+    });
+    result.pixels = run.program.picture()->pixels;
+    result.passes = int(run.passes);
     return result;
 }
 
@@ -89,20 +77,54 @@ TEST(Program, AReplayShowsItsOwnDateOnTheCheque) {
 
 // cos and sin refuse a rounding they cannot decide by throwing; that must end the program
 // the one way, status 1 and the reason on standard error, not abort it with the display
-// still taken. The throw comes here where the device is called during the first pattern.
+// still taken. Here the throw comes from the Screen's clock, read as the second cheque
+// begins.
 TEST(Program, ARoundingThatCannotBeDecidedEndsItWithItsReason) {
-    HeadlessDevice device;
-    device.keys.assign(1, "\r");
-    device.onBeep = [] { throw UndecidableRounding("extended cos: cannot round the result"); };
-    std::optional<int> status;
-    try {
-        runProgram(device, std::nullopt);
-    } catch (const ProgramEnded& ended) {
-        status = ended.status;
-    }
-    EXPECT_EQ(status, 1);
+    struct Undecidable : HeadlessDevice {
+        int readings = 0;
+        LocalTime localTime() override {
+            if (++readings == 3) throw UndecidableRounding("extended cos: cannot round the result");
+            return clock;
+        }
+    } device;
+    HeadlessRun run(device);
+    run.keys.assign(2, "\r");
+    EXPECT_EQ(run.run(), 1);
     EXPECT_EQ(device.terminalErr, "cheque12: extended cos: cannot round the result\n");
-    EXPECT_EQ(device.keys.size(), 1u) << "the program went on after the fault";
+    EXPECT_EQ(run.beeps, 1);
+    EXPECT_EQ(run.keys.size(), 1u) << "the program went on after the fault";
+}
+
+// A refused call is reported, waits for one key where a key can come, and ends with 1.
+TEST(Program, AFailureReportWaitsForAKeyThenEndsWithOne) {
+    for (bool keysCanCome : {true, false}) {
+        SCOPED_TRACE(keysCanCome);
+        HeadlessDevice device;
+        device.displayOpens = false;
+        HeadlessRun run(device);
+        run.keysCanCome = keysCanCome;
+        Step first = run.step();
+        EXPECT_EQ(first.waits, Step::Waits::key);
+        EXPECT_TRUE(first.failureReported);
+        EXPECT_EQ(device.terminalErr, "Illegal function call\nHit any key to return to system\n");
+        EXPECT_EQ(run.run(), 1);
+        EXPECT_EQ(run.waitedForKey, keysCanCome);
+    }
+}
+
+// The contact screen's text reaches the host in a replayed run as in a fresh one.
+TEST(Program, AReplayedRunShowsTheContactScreensText) {
+    for (std::optional<ChequeReference> replay :
+         {std::optional<ChequeReference>{}, std::optional(ChequeReference{2026, 12, 24, 4529678, 3})}) {
+        HeadlessDevice device;
+        device.clock = {2026, 12, 24, 4529678};
+        HeadlessRun run(device, replay);
+        run.keys = {" ", "\x1b"};
+        EXPECT_EQ(run.run(), 0);
+        EXPECT_TRUE(run.contactText.starts_with("For further information on the Vireth Fractals"))
+            << run.contactText;
+        EXPECT_NE(run.contactText.find("plix@example.com\n"), std::string::npos);
+    }
 }
 
 } // namespace

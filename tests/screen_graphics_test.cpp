@@ -140,21 +140,10 @@ TEST_F(ScreenGraphics, PointColourIsMinusOneOutsideTheViewport) {
     EXPECT_EQ(screen.pointColour(0, 213), -1);
 }
 
-// A headless device that keeps the row versions of the last picture shown.
-struct RowRecordingDevice : HeadlessDevice {
-    RowVersions rows{};
-    std::uint64_t version = 0;
-    void present(const Picture& picture) override {
-        rows = picture.rowVersions;
-        version = picture.version;
-        HeadlessDevice::present(picture);
-    }
-};
-
 // plotOnGround maps once what pointColour and plot each map: the same answers, pixels and
 // row versions as the two calls, over points in and around the cheque area.
 TEST(ScreenPlotOnGround, DoesWhatPointColourThenPlotDo) {
-    RowRecordingDevice twoCallsDevice, oneCallDevice;
+    HeadlessDevice twoCallsDevice, oneCallDevice;
     Screen twoCalls(twoCallsDevice), oneCall(oneCallDevice);
     std::mt19937 random(5);
     std::uniform_real_distribution<single> x(-1.4f, 1.4f), y(-0.95f, 0.95f);
@@ -175,9 +164,8 @@ TEST(ScreenPlotOnGround, DoesWhatPointColourThenPlotDo) {
             painted += found == 0;
             outside += found == -1;
         }
-        twoCalls.endOfPass();
-        oneCall.endOfPass();
-        mismatches += twoCallsDevice.rows != oneCallDevice.rows || twoCallsDevice.version != oneCallDevice.version;
+        Picture two = twoCalls.picture(), one = oneCall.picture();
+        mismatches += two.rowVersions != one.rowVersions || two.version != one.version;
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_TRUE(twoCalls.pixels() == oneCall.pixels());
@@ -192,8 +180,7 @@ TEST(ScreenPlotOnGround, RefusesWhatPointColourAndPlotRefuse) {
              [](Screen& s) { s.setMode(); s.plotOnGround(0, 0, 16); }, // a colour out of range
              [](Screen& s) { s.setMode(); s.plotOnGround(40000.0f, 0, 1); }}) { // off 16 bits
         HeadlessScreen h;
-        h.device.keysCanCome = false;
-        EXPECT_EQ(endStatusOf([&] { call(h.screen); }), 1);
+        EXPECT_EQ(endStatusOf(h.screen, [&] { call(h.screen); }), 1);
     }
     // A colour out of range is not looked at where nothing is painted, as plot is not called.
     HeadlessScreen h;
@@ -214,12 +201,11 @@ TEST_F(ScreenGraphics, ClearFillsOnlyTheViewport) {
 
 TEST_F(ScreenGraphics, PaletteChangesRecolourWithoutTouchingPixels) {
     screen.plot(3, 3, 5);
-    long shown = device.presents;
+    std::uint64_t version = screen.picture().version;
     screen.setPalette(5, 63, 0, 12);
     EXPECT_EQ(screen.palette()[5], (Rgb6{63, 0, 12}));
     EXPECT_EQ(screen.attributeAt(3, 3), 5);
-    EXPECT_EQ(screen.pollKey(), "");
-    EXPECT_EQ(device.presents, shown + 1); // the new colour is shown
+    EXPECT_EQ(screen.picture().version, version + 1); // the new colour is to be shown
 }
 
 } // namespace

@@ -52,41 +52,42 @@ TEST(Clock, DateIsMonthDayYearAndTimeIsInHundredths) {
     EXPECT_EQ(s.screen.secondsSinceMidnight(), 86399.99f);
 }
 
-TEST(Keys, PollingNeverWaitsAndGivesKeysInTheOrderTyped) {
+// A poll never waits: it gives the key handed in, once, whatever key it is.
+TEST(Keys, APollGivesTheKeyHandedInOnceAndNeverWaits) {
     HeadlessScreen s;
     s.screen.setMode();
     EXPECT_EQ(s.screen.pollKey(), "");
-    s.device.typeKey("\x1b");
-    s.device.typeKey(std::string("\0G", 2)); // Home
-    s.device.typeKey(" ");
-    EXPECT_EQ(s.screen.pollKey(), "\x1b");
-    std::string home = s.screen.pollKey();
-    ASSERT_EQ(home.size(), 2u);
-    EXPECT_EQ(home[0], '\0');
-    EXPECT_EQ(home[1], 71);
-    EXPECT_EQ(s.screen.pollKey(), " ");
-    EXPECT_EQ(s.screen.pollKey(), "");
+    for (const std::string& key : {std::string("\x1b"), std::string("\0G", 2), std::string(" ")}) {
+        s.screen.handKey(key);
+        std::string polled = s.screen.pollKey();
+        EXPECT_EQ(polled, key);
+        EXPECT_EQ(s.screen.pollKey(), "");
+        if (key.size() == 2) { // Home: a zero character, then its code
+            EXPECT_EQ(polled[0], '\0');
+            EXPECT_EQ(polled[1], 71);
+        }
+    }
 }
 
-TEST(Keys, APollShowsWhatWasDrawnOnlyWhenItChanged) {
+TEST(Keys, APollChangesNothingAHostWouldShow) {
     HeadlessScreen s;
     s.screen.setMode();
-    long shown = s.device.presents;
+    std::uint64_t version = s.screen.picture().version;
     s.screen.plot(1, 1, 3);
     s.screen.pollKey();
     s.screen.pollKey();
-    EXPECT_EQ(s.device.presents, shown + 1);
+    EXPECT_EQ(s.screen.picture().version, version + 1);
 }
 
-TEST(Ending, EndProgramExitsWithZeroAndNoPrompt) {
+TEST(Ending, EndProgramEndsWithZeroAndNoPrompt) {
     HeadlessScreen s;
     s.screen.setMode();
-    EXPECT_EQ(endStatusOf([&] { s.screen.endProgram(); }), 0);
+    EXPECT_EQ(endStatusOf(s.screen, [&] { s.screen.endProgram(); }), 0);
     EXPECT_EQ(s.device.terminalErr, "");
-    EXPECT_FALSE(s.device.waitedForKey);
 }
 
-// Every refused call ends the program with the report, a wait for a key, and status 1.
+// Every refused call ends the program with the report and status 1 (the wait for a key
+// that comes between is the program's: see program_test.cpp).
 struct FailureCase {
     const char* name;
     bool setModeFirst;
@@ -96,16 +97,10 @@ struct FailureCase {
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, EndWithTheReportAndStatusOne) {
-    for (bool keysCanCome : {true, false}) {
-        HeadlessScreen s;
-        s.device.keysCanCome = keysCanCome;
-        s.device.typeKey("k");
-        if (GetParam().setModeFirst) s.screen.setMode();
-        EXPECT_EQ(endStatusOf([&] { GetParam().call(s.screen); }), 1);
-        EXPECT_EQ(s.device.terminalErr, "Illegal function call\nHit any key to return to system\n");
-        EXPECT_EQ(s.device.waitedForKey, keysCanCome);
-        EXPECT_EQ(s.device.keys.empty(), keysCanCome); // the key that ended the wait is used
-    }
+    HeadlessScreen s;
+    if (GetParam().setModeFirst) s.screen.setMode();
+    EXPECT_EQ(endStatusOf(s.screen, [&] { GetParam().call(s.screen); }), 1);
+    EXPECT_EQ(s.device.terminalErr, "Illegal function call\nHit any key to return to system\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Failures, AModeTheDisplayCannotGiveIsRefused) {
     HeadlessScreen s;
     s.device.displayOpens = false;
-    EXPECT_EQ(endStatusOf([&] { s.screen.setMode(); }), 1);
+    EXPECT_EQ(endStatusOf(s.screen, [&] { s.screen.setMode(); }), 1);
     EXPECT_FALSE(s.screen.inGraphicsMode());
     EXPECT_EQ(s.device.terminalErr, "Illegal function call\nHit any key to return to system\n");
 }
@@ -145,7 +140,7 @@ TEST(Failures, TheReportIsAlsoShownOnTheScreen) {
     s.screen.setMode();
     s.screen.locate(10, 30);
     s.screen.printText("abc");
-    EXPECT_EQ(endStatusOf([&] { s.screen.setTextColour(99); }), 1);
+    EXPECT_EQ(endStatusOf(s.screen, [&] { s.screen.setTextColour(99); }), 1);
     int inkedRow11 = 0, inkedRow12 = 0;
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 8 * 31; ++x) {

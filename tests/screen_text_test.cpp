@@ -117,7 +117,8 @@ TEST(TextMode, PrintingBeforeAModeIsSetGoesToTheTerminal) {
     s.screen.clear();
     s.screen.printLine("Monitor \x9C");
     EXPECT_EQ(s.device.terminalOut, "Monitor \u00A3\n");
-    EXPECT_EQ(s.device.presents, 0);
+    EXPECT_EQ(s.screen.picture().version, 0u); // nothing drawn
+
 }
 
 } // namespace

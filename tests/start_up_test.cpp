@@ -89,11 +89,11 @@ TEST_F(StartUp, SeedsTheRandomNumbersFromTheTimeOfDay) {
 
 TEST_F(StartUp, RefusesAMonochromeDisplayWithoutDrawingAnything) {
     device.monochrome = true;
-    EXPECT_EQ(endStatusOf([&] { startUp(screen, params); }), 0);
+    EXPECT_EQ(endStatusOf(screen, [&] { startUp(screen, params); }), 0);
     EXPECT_EQ(device.terminalOut, "Monitor not suitable for this program\n");
     EXPECT_FALSE(device.displayOpened);
     EXPECT_FALSE(screen.inGraphicsMode());
-    EXPECT_EQ(device.presents, 0);
+    EXPECT_EQ(screen.picture().version, 0u); // nothing drawn
     EXPECT_EQ(screen.palette(), Palette{});
     EXPECT_EQ(params.step, 0.0);
 }

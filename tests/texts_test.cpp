@@ -47,17 +47,17 @@ TEST_F(Texts, TheContactScreenDrawsOnlyInTheChequeAreaAndWaitsForAKey) {
     printInformationTexts(screen);
     screen.setViewport(28, 186, 611, 398);
     auto before = pixelsOutsideTheChequeArea(screen);
-    std::string shownWhilePolling;
-    device.onKeyPoll = [&] {
-        shownWhilePolling = readText(screen, 14, 7, 64, 15) + "|" + readText(screen, 16, 7, 47, 8);
-    };
-    device.typeKey("\r"); // already waiting: the screen is drawn in full before it is read
+    screen.handKey("\r"); // already waiting: the screen is drawn in full before it is read
 
-    showContactScreen(screen, key);
+    showContactScreen(screen);
+    std::string shownBeforeTheKey =
+        readText(screen, 14, 7, 64, 15) + "|" + readText(screen, 16, 7, 47, 8);
+    EXPECT_EQ(pixelsOutsideTheChequeArea(screen), before);
+    answerContactScreen(screen, screen.pollKey());
 
-    EXPECT_EQ(shownWhilePolling, "For further information on the Vireth Fractals and PLIX Services|"
+    EXPECT_EQ(shownBeforeTheKey, "For further information on the Vireth Fractals and PLIX Services|"
                                  "Contact T. Vorin Quade BSc or Hollis Wrade at:-");
-    EXPECT_EQ(key, "\r");
+    EXPECT_FALSE(screen.endStatus());
     EXPECT_EQ(pixelsOutsideTheChequeArea(screen), before);
     for (int y = 186; y <= 398; ++y) {
         for (int x = 28; x <= 611; ++x) ASSERT_EQ(screen.attributeAt(x, y), 0) << x << "," << y;
@@ -71,19 +71,18 @@ TEST_F(Texts, TheContactScreenEndsTheProgramOnlyForEsc) {
     };
     for (const Case& c : {Case{"\x1b", 0}, Case{" ", std::nullopt}, Case{"q", std::nullopt},
                           Case{std::string("\0;", 2), std::nullopt}}) {
-        device.typeKey(c.key);
-        EXPECT_EQ(endStatusOf([&] { showContactScreen(screen, key); }), c.status);
-        EXPECT_EQ(screen.attributeAt(320, 290), 0);
+        HeadlessScreen fresh;
+        fresh.screen.setMode();
+        showContactScreen(fresh.screen);
+        EXPECT_EQ(endStatusOf(fresh.screen, [&] { answerContactScreen(fresh.screen, c.key); }), c.status);
+        EXPECT_EQ(fresh.screen.attributeAt(320, 290), 0);
     }
 }
 
-TEST_F(Texts, TheContactScreenTellsTheDeviceItsTextBeforeItWaits) {
-    std::string toldWhilePolling;
-    device.onKeyPoll = [&] { toldWhilePolling = device.contactText; };
-    device.typeKey("\r");
-    showContactScreen(screen, key);
+TEST_F(Texts, TheContactScreenTellsItsTextAsItIsShown) {
+    showContactScreen(screen);
     // Every row as printed, top to bottom, a line each.
-    EXPECT_EQ(toldWhilePolling,
+    EXPECT_EQ(screen.takeNews().contactScreen.value_or("(none)"),
               "For further information on the Vireth Fractals and PLIX Services\n"
               "Contact T. Vorin Quade BSc or Hollis Wrade at:-\n"
               "PLIX Services, 7 Nowhere Yard, Imaginary Lane, Fictonbury,\n"
@@ -95,19 +94,16 @@ TEST_F(Texts, TheContactScreenTellsTheDeviceItsTextBeforeItWaits) {
 }
 
 TEST_F(Texts, ContactTextsStayInsideThePanel) {
-    device.typeKey("x");
     std::vector<int> columnsUsed;
-    device.onKeyPoll = [&] {
-        for (int x = 28; x <= 611; ++x) {
-            for (int y = 186; y <= 398; ++y) {
-                if (screen.attributeAt(x, y) != 0) {
-                    columnsUsed.push_back(x);
-                    break;
-                }
+    showContactScreen(screen);
+    for (int x = 28; x <= 611; ++x) {
+        for (int y = 186; y <= 398; ++y) {
+            if (screen.attributeAt(x, y) != 0) {
+                columnsUsed.push_back(x);
+                break;
             }
         }
-    };
-    showContactScreen(screen, key);
+    }
     ASSERT_FALSE(columnsUsed.empty());
     EXPECT_GE(columnsUsed.front(), 48);
     EXPECT_LT(columnsUsed.back(), 613);

@@ -1,4 +1,4 @@
-#include "devices/pacing/pacing.h"
+#include "devices/common/pacing.h"
 
 #include <gtest/gtest.h>
 

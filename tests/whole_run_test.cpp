@@ -1,7 +1,5 @@
-#include "app/main_cycle.h"
-#include "app/start_up.h"
 #include "test_support.h"
-#ifdef CHEQUE12_WITH_PNG
+#ifdef CHEQUE12_WITH_LIBPNG
 #include "screen_files/png_image.h"
 #endif
 
@@ -17,8 +15,6 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // AddressSani
 
 namespace {
 
-struct StopHere {};
-
 // Bytes the program holds on the heap right now.
 std::size_t heapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
@@ -29,27 +25,14 @@ std::size_t heapInUse() {
 }
 
 // Runs the whole program on the headless device with the reference date and time.
-struct WholeRun : HeadlessScreen {
+struct WholeRun : CycleRun {
     WholeRun() { device.clock = {2026, 12, 24, 4529678}; } // 12:34:56.78
-
-    std::optional<int> run() {
-        return endStatusOf([&] {
-            try {
-                startUp(screen, params);
-                runMainCycle(screen, params, state);
-            } catch (const StopHere&) {
-            }
-        });
-    }
-
-    PatternParams params;
-    PatternState state;
 };
 
 // The reference images were made by cheque12-snapshot with --date 2026-12-24
 // --time 12:34:56.78 (and --contact), and checked by eye.
 void expectScreenMatches(const Screen& screen, const char* file) {
-#ifndef CHEQUE12_WITH_PNG
+#ifndef CHEQUE12_WITH_LIBPNG
     // Built for another machine without its libpng: there the same pictures are compared
     // byte for byte with this machine's instead (tests/cross).
     (void)screen;
@@ -68,18 +51,15 @@ void expectScreenMatches(const Screen& screen, const char* file) {
 
 TEST(WholeRun, FirstPatternMatchesTheReferenceImage) {
     WholeRun r;
-    r.device.onBeep = [] { throw StopHere{}; };
+    r.stopAtBeep = 1;
     EXPECT_EQ(r.run(), std::nullopt);
     expectScreenMatches(r.screen, "first_pattern.png");
 }
 
 TEST(WholeRun, ContactScreenMatchesTheReferenceImage) {
     WholeRun r;
-    r.device.typeKey(" ");
-    int polls = 0;
-    r.device.onKeyPoll = [&] {
-        if (++polls == 2) throw StopHere{}; // the contact screen's own wait
-    };
+    r.keys = {" "};
+    r.stopAtContactScreen = true;
     EXPECT_EQ(r.run(), std::nullopt);
     expectScreenMatches(r.screen, "contact_screen.png");
 }
@@ -101,19 +81,19 @@ TEST(WholeRun, TwoThousandCyclesUseUpNothing) {
     WholeRun r;
     for (int cycle = 1; cycle < kCycles; ++cycle) {
         const std::string& key = keys[pick() % std::size(keys)];
-        r.device.typeKey(key);
+        r.keys.push_back(key);
         if (key == " ")
-            r.device.typeKey(keys[pick() % (std::size(keys) - 1)]); // on the contact screen
+            r.keys.push_back(keys[pick() % (std::size(keys) - 1)]); // on the contact screen
     }
-    r.device.typeKey("\x1b");
+    r.keys.push_back("\x1b");
 
     std::size_t heapAfterWarmUp = 0, heapAtLastPattern = 0;
-    r.device.onBeep = [&] {
-        if (r.device.beeps + 1 == 10) heapAfterWarmUp = heapInUse();
-        if (r.device.beeps + 1 == kCycles) heapAtLastPattern = heapInUse();
+    r.onBeep = [&] {
+        if (r.beeps == 10) heapAfterWarmUp = heapInUse();
+        if (r.beeps == kCycles) heapAtLastPattern = heapInUse();
     };
     EXPECT_EQ(r.run(), 0);
-    EXPECT_EQ(r.device.beeps, kCycles);
+    EXPECT_EQ(r.beeps, kCycles);
     EXPECT_LE(heapAtLastPattern, heapAfterWarmUp + 1024);
 }
 

@@ -1,74 +1,102 @@
 #include "tools/screen_run.h"
 
-#include "app/program.h"
-#include "tools/frame_recorder.h"
+#include "cheque/screen_layout.h"
+#include "devices/headless/headless_device.h"
 
 namespace {
 
-struct ScreenReached {};
+// What a run to a screen keeps on its way.
+struct Recording {
+    std::vector<Framebuffer> frames;
+    Palette palette{};
+    std::vector<std::uint16_t> paintedInPass; // with notePaintedPasses
+    int patternPasses = 0;
+};
 
-// Runs the program on `device` to the screen asked for; "" once there, else why not.
-std::string runOn(FrameRecorder& device, const ScreenRequest& request) {
+// Every pass is its own step, and the pattern paints only the ground its cheque face left,
+// never a pixel twice: a red in the cheque area that was not there after the step before
+// was painted by this pass. Only the rows changed since are looked at.
+void notePainted(const Picture& picture, std::uint16_t pass, std::uint64_t& versionNoted,
+                 std::vector<std::uint16_t>& paintedInPass) {
+    if (paintedInPass.empty()) paintedInPass.assign(picture.pixels.size(), 0);
+    for (int y = kChequeArea.top; y <= kChequeArea.bottom; ++y) {
+        if (picture.rowVersions[y] <= versionNoted) continue;
+        for (int x = kChequeArea.left; x <= kChequeArea.right; ++x) {
+            std::size_t i = std::size_t(y) * kScreenWidth + x;
+            std::uint8_t a = picture.pixels[i];
+            if (a >= colour::kFirstRed && a <= colour::kLastRed && paintedInPass[i] == 0) paintedInPass[i] = pass;
+        }
+    }
+    versionNoted = picture.version;
+}
+
+// Steps the program to the screen asked for, keeping a frame every so many passes of the
+// named pattern, the finished pattern and, for the contact screen, Space typed at its end
+// and the contact screen once drawn. "" once there, else why not.
+std::string runOn(const ScreenRequest& request, bool notePaintedPasses, Recording& out) {
+    HeadlessDevice device;
     const ChequeReference& cheque = request.cheque;
     device.clock = {cheque.year, cheque.month, cheque.day, cheque.hundredthsSinceMidnight};
     // Which pattern shown is the named cheque's: the first of a replay.
     const int patternShown = request.keys ? cheque.place : 1;
-    if (request.keys) device.keys.assign(request.keys->begin(), request.keys->end());
-    device.pattern = patternShown;
-    device.passesPerFrame = request.passesPerFrame;
+    HeadlessRun run(device, request.keys ? std::nullopt : std::optional(cheque));
+    if (request.keys) run.keys.assign(request.keys->begin(), request.keys->end());
 
-    // Stop at the cheque's beep; for the contact screen, type Space there and stop when
-    // the contact screen (the second poll after it) asks for its key.
-    int pollsAfterSpace = -1;
-    device.onBeep = [&] {
-        if (device.beeps + 1 != patternShown) return;
-        device.keepFrame(); // the finished pattern
-        if (!request.contact) throw ScreenReached{};
-        device.keys.push_front(" ");
-        pollsAfterSpace = 0;
-    };
-    device.onKeyPoll = [&] {
-        if (pollsAfterSpace >= 0 && ++pollsAfterSpace == 2) {
-            device.keepFrame(); // the contact screen
-            throw ScreenReached{};
+    auto keepFrame = [&] {
+        if (auto picture = run.program.picture()) {
+            out.frames.push_back(picture->pixels);
+            out.palette = picture->palette;
         }
     };
-    try {
-        if (request.keys)
-            runProgram(device);
-        else
-            runProgram(device, cheque);
-    } catch (const ScreenReached&) {
-        return "";
-    } catch (const ProgramEnded& ended) {
-        return "the program ended (status " + std::to_string(ended.status) + ") before the picture";
-    } catch (const KeyScriptExhausted&) {
-        return "the keys ran out before the picture";
-    }
+    std::uint64_t versionNoted = 0;
+    bool reached = false;
+    auto stop = [&](const Step& step) {
+        bool drawingIt = run.beeps + 1 == patternShown && run.chequesBegun >= patternShown;
+        if (step.passesDrawn > 0 && drawingIt) {
+            if (notePaintedPasses)
+                notePainted(*run.program.picture(), std::uint16_t(out.patternPasses + 1), versionNoted,
+                            out.paintedInPass);
+            if (request.passesPerFrame > 0 && out.patternPasses % request.passesPerFrame == 0) keepFrame();
+            ++out.patternPasses;
+        }
+        if (step.patternFinished && run.beeps == patternShown) {
+            keepFrame(); // the finished pattern
+            if (!request.contact) return reached = true;
+            run.keys.push_front(" ");
+        }
+        if (step.contactScreen && request.contact && run.beeps == patternShown) {
+            keepFrame(); // the contact screen
+            return reached = true;
+        }
+        return false;
+    };
+    std::optional<int> status = run.run(stop);
+    if (reached) return "";
+    if (status) return "the program ended (status " + std::to_string(*status) + ") before the picture";
+    return "the keys ran out before the picture";
 }
 
 } // namespace
 
 std::variant<RunScreens, std::string> runToScreen(const ScreenRequest& request) {
-    FrameRecorder device;
-    if (std::string wrong = runOn(device, request); !wrong.empty()) return wrong;
+    Recording recording;
+    if (std::string wrong = runOn(request, false, recording); !wrong.empty()) return wrong;
     // The contact screen alone: the finished pattern before it was kept only on the way.
-    if (request.contact) device.frames.erase(device.frames.end() - 2);
-    return RunScreens{std::move(device.frames), device.palette};
+    if (request.contact) recording.frames.erase(recording.frames.end() - 2);
+    return RunScreens{std::move(recording.frames), recording.palette};
 }
 
 std::variant<ChequeRedrawn, std::string> redrawToCheck(const ChequeReference& cheque) {
-    FrameRecorder device;
-    device.notePaintedPasses = true;
+    Recording recording;
     ScreenRequest request;
     request.cheque = cheque;
     request.contact = true;
-    if (std::string wrong = runOn(device, request); !wrong.empty()) return wrong;
+    if (std::string wrong = runOn(request, true, recording); !wrong.empty()) return wrong;
     ChequeRedrawn redrawn;
-    redrawn.finished = device.frames.end()[-2];
-    redrawn.contact = device.frames.back();
-    redrawn.palette = device.palette;
-    redrawn.paintedInPass = std::move(device.paintedInPass);
-    redrawn.passes = device.patternPasses;
+    redrawn.finished = recording.frames.end()[-2];
+    redrawn.contact = recording.frames.back();
+    redrawn.palette = recording.palette;
+    redrawn.paintedInPass = std::move(recording.paintedInPass);
+    redrawn.passes = recording.patternPasses;
     return redrawn;
 }

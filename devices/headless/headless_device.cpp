@@ -1,40 +1,35 @@
 #include "devices/headless/headless_device.h"
 
-void HeadlessDevice::present(const Picture& picture) {
-    if (picture.version == shownVersion_) return;
-    shownVersion_ = picture.version;
-    ++presents;
-}
-
-void HeadlessDevice::chequeBegun(const ChequeShown& shown) {
-    if (onCheque) onCheque(shown);
-    cheque = shown;
-    ++chequesBegun;
-}
-
-void HeadlessDevice::beep() {
-    if (onBeep) onBeep();
-    ++beeps;
-}
-
-std::string HeadlessDevice::takeKey() {
-    if (onKeyPoll) onKeyPoll();
-    if (keys.empty()) {
-        if (++emptyPolls_ > emptyPollLimit) throw KeyScriptExhausted{};
-        return "";
+Step HeadlessRun::step() {
+    std::optional<std::string> key;
+    if (last_.waits == Step::Waits::key) {
+        if (last_.failureReported) { // the report's wait, where a key can come at all
+            waitedForKey = keysCanCome;
+            key = "\r";
+        }
+        if (keysCanCome && !keys.empty()) {
+            key = std::move(keys.front());
+            keys.pop_front();
+        }
     }
-    emptyPolls_ = 0;
-    std::string key = keys.front();
-    keys.pop_front();
-    return key;
+    now += kPassPeriod;
+    last_ = program.advance(now, std::move(key));
+    passes += last_.passesDrawn;
+    if (last_.chequeBegun) {
+        cheque = *last_.chequeBegun;
+        ++chequesBegun;
+    }
+    if (last_.contactScreen) contactText = *last_.contactScreen;
+    if (last_.patternFinished) ++beeps;
+    if (last_.waits == Step::Waits::ended) status = last_.status;
+    return last_;
 }
 
-void HeadlessDevice::waitForAnyKey() {
-    if (!keysCanCome) return;
-    waitedForKey = true;
-    if (!keys.empty()) keys.pop_front();
-}
-
-void HeadlessDevice::writeTerminal(std::string_view utf8, bool isError) {
-    (isError ? terminalErr : terminalOut) += utf8;
+std::optional<int> HeadlessRun::run(const std::function<bool(const Step&)>& stop) {
+    for (;;) {
+        const Step& done = step();
+        if (done.waits == Step::Waits::ended) return done.status;
+        if (stop && stop(done)) return std::nullopt;
+        if (done.waits == Step::Waits::key && !done.failureReported && keys.empty()) return std::nullopt;
+    }
 }

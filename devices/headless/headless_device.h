@@ -1,55 +1,63 @@
 #pragma once
-// A device with no window, for tests and tools: keys and clock are scripted, beeps and
-// passes are counted, and nothing sleeps.
+// A machine with no window, for tests and tools: the display and clock are scripted,
+// the terminal is kept, and nothing sleeps. HeadlessRun steps the program on it.
+#include "app/program.h"
 #include "display/device.h"
 
-#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
-
-// Thrown when the program keeps polling an empty key script, so a test cannot hang.
-struct KeyScriptExhausted {};
 
 class HeadlessDevice : public Device {
   public:
     // What the scripted display and clock say.
     bool monochrome = false;
     bool displayOpens = true;
-    bool keysCanCome = true; // false: no terminal and no window, so a failure does not wait
     LocalTime clock{2026, 12, 24, 12 * 3600 * 100};
+
+    // What the program did.
+    std::string terminalOut, terminalErr;
+    bool displayOpened = false;
+
+    bool isMonochrome() override { return monochrome; }
+    bool openDisplay() override { return displayOpened = displayOpens; }
+    LocalTime localTime() override { return clock; }
+    void writeTerminal(std::string_view utf8, bool isError) override {
+        (isError ? terminalErr : terminalOut) += utf8;
+    }
+};
+
+// The program stepped as fast as it goes: its time moves on by a pass's period a step,
+// so each step draws one pass, and the keys typed ahead are handed in one per wait.
+class HeadlessRun {
+  public:
+    explicit HeadlessRun(HeadlessDevice& device,
+                         const std::optional<ChequeReference>& replay = std::nullopt)
+        : program(device, replay) {}
+
     std::deque<std::string> keys; // waiting keys, oldest first
-    std::uint64_t emptyPollLimit = 100000;
-    // Called first thing in beep() and takeKey(), to watch or stop the program there.
-    std::function<void()> onBeep, onKeyPoll;
-    std::function<void(const ChequeShown&)> onCheque; // and in chequeBegun()
+    bool keysCanCome = true; // false: no terminal and no window, so a failure does not wait
+    void typeKey(std::string key) { keys.push_back(std::move(key)); }
 
     // What the program did.
     int beeps = 0;
     long passes = 0;
-    long presents = 0;
-    ChequeShown cheque; // the last cheque begun
-    std::string contactText; // what the contact screen last said it shows
     int chequesBegun = 0;
-    std::string terminalOut, terminalErr;
-    bool waitedForKey = false;
-    bool displayOpened = false;
+    ChequeShown cheque;      // the last cheque begun
+    std::string contactText; // what the contact screen last said it shows
+    bool waitedForKey = false; // after a failure report
+    std::optional<int> status; // once ended
 
-    void typeKey(std::string key) { keys.push_back(std::move(key)); }
+    // One step, counted.
+    Step step();
+    // Steps until the program ends (then its status), or `stop` says so after a step, or
+    // it waits for a key and none is left (then nullopt).
+    std::optional<int> run(const std::function<bool(const Step&)>& stop = {});
 
-    bool isMonochrome() override { return monochrome; }
-    bool openDisplay() override { return displayOpened = displayOpens; }
-    void present(const Picture& picture) override;
-    void endOfPass() override { ++passes; }
-    std::string takeKey() override;
-    void waitForAnyKey() override;
-    void chequeBegun(const ChequeShown& shown) override;
-    void contactScreenShown(std::string_view text) override { contactText = text; }
-    void beep() override;
-    LocalTime localTime() override { return clock; }
-    void writeTerminal(std::string_view utf8, bool isError) override;
+    Program program;
+    MonotonicTime now{};
 
   private:
-    std::uint64_t shownVersion_ = ~std::uint64_t{0};
-    std::uint64_t emptyPolls_ = 0;
+    Step last_;
 };

@@ -77,10 +77,6 @@ int pendingTerminationSignal() {
     return pendingSignal.load();
 }
 
-void endIfSignalled() {
-    if (int number = pendingSignal.load()) throw ProgramEnded{128 + number, number};
-}
-
 int terminationWakeFd() {
     return wakePipe[0];
 }

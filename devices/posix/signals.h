@@ -1,8 +1,8 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP end the program the one clean way: they are taken by a small
 // thread of their own (they are blocked everywhere else), which notes the signal and
-// wakes whatever the program is waiting in; the device looking at the note next throws
-// ProgramEnded, which unwinds to main; there the program dies of the signal itself, so
+// wakes whatever the host is waiting in; the frame loop, which looks at the note after
+// every step of the program, then ends it, and main dies of the signal itself, so
 // whoever started it sees why.
 //
 // If the program is stuck where it cannot look (inside a display library whose server
@@ -16,9 +16,6 @@ void installTerminationHandlers();
 
 // The terminating signal that has arrived, 0 while none has.
 int pendingTerminationSignal();
-
-// Throws ProgramEnded for a signal that has arrived; returns at once otherwise.
-void endIfSignalled();
 
 // A descriptor that becomes readable when a terminating signal arrives, for poll().
 int terminationWakeFd();

@@ -1,6 +1,5 @@
 #include "devices/sdl/display_watch.h"
 
-#include "display/device.h"
 
 #include <SDL2/SDL_syswm.h>
 
@@ -109,10 +108,10 @@ bool displayLost() {
     return windowGone || waylandConnectionLost();
 }
 
-void endIfDisplayLost() {
-    if (!displayLost()) return;
+bool displayLostSaid() {
+    if (!displayLost()) return false;
     if (!reported)
         std::fputs(windowGone ? "cheque12: the window was destroyed from outside\n" : kConnectionLost, stderr);
     reported = true;
-    throw ProgramEnded{1};
+    return true;
 }

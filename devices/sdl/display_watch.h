@@ -19,6 +19,6 @@ void watchWindow(SDL_Window* window);
 void noteWindowSystemEvent(const SDL_Event& event);
 // True once the window or the connection is gone from under the program.
 bool displayLost();
-// Throws ProgramEnded (status 1) once the window or the connection is gone, after one
-// line on stderr.
-void endIfDisplayLost();
+// displayLost(), said the first time in one line on stderr: the program then ends with
+// status 1.
+bool displayLostSaid();

@@ -1,5 +1,6 @@
 #include "devices/sdl/screenshot.h"
 
+#include "devices/common/picture_name.h"
 #include "devices/posix/terminal.h"
 #include "screen_files/png_image.h"
 
@@ -18,20 +19,13 @@
 
 namespace {
 
-constexpr int kMostNamesTried = 1000;
-
 bool isAbsolute(const char* path) {
     return path && path[0] == '/';
 }
 
 std::string fileName(const std::tm& now, int attempt) {
-    char stamp[32], name[64];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &now);
-    if (attempt > 1)
-        std::snprintf(name, sizeof name, "cheque12-%s-%d.png", stamp, attempt);
-    else
-        std::snprintf(name, sizeof name, "cheque12-%s.png", stamp);
-    return name;
+    return pictureFileName(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min,
+                           now.tm_sec, attempt);
 }
 
 // One line's value if it is XDG_PICTURES_DIR="...", "" otherwise.
@@ -116,7 +110,7 @@ std::string savePicture(const std::string& folder, const Framebuffer& pixels,
     if (made == std::errc::file_exists) made = std::make_error_code(std::errc::not_a_directory);
     if (made) return "cheque12: cannot save the picture in " + folder + ": " + made.message();
     int error = 0;
-    for (int attempt = 1; attempt <= kMostNamesTried; ++attempt) {
+    for (int attempt = 1; attempt <= kMostPictureNames; ++attempt) {
         std::string path = (std::filesystem::path(folder) / fileName(now, attempt)).string();
         // O_EXCL: a file that is there already, even one made a moment ago, is left alone.
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

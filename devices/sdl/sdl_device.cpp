@@ -4,7 +4,8 @@
 #include "devices/posix/terminal.h"
 #include "devices/sdl/display_watch.h"
 #include "devices/sdl/screenshot.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/picture_layout.h"
+#include "devices/sdl/x11_fullscreen.h"
 #include "devices/sdl/x11_indexed_window.h"
 
 #include <algorithm>
@@ -16,10 +17,6 @@
 #include <string_view>
 
 namespace {
-
-// While drawing, the window system is looked at no more often than this: each look
-// costs system calls, and nothing waits on it then but the close button and Alt+Enter.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
 
 // SDL's stand-ins for a display, which draw where nobody can see.
 bool isInvisibleDriver(std::string_view name) {
@@ -59,7 +56,7 @@ void wakeEventWait() {
 } // namespace
 
 SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock), unattended_(patienceOf(options.autoSeconds)), beeper_(options.verbose) {
+    : options_(options), clock_(clock), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 
@@ -134,7 +131,15 @@ bool SdlDevice::createWindow() {
     SDL_Rect display{0, 0, kScreenWidth, kScreenHeight};
     SDL_GetDisplayBounds(0, &display);
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) {
+    if (options_.fullscreen && std::string_view(SDL_GetCurrentVideoDriver()) == "x11") {
+        // Marked full screen before it is shown, without SDL's wait for the window manager.
+        window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
+                                   flags | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+        if (window_) {
+            fullscreenWithoutSdl_ = markX11Fullscreen(window_);
+            SDL_ShowWindow(window_);
+        }
+    } else if (options_.fullscreen) {
         window_ = SDL_CreateWindow("cheque12", display.x, display.y, display.w, display.h,
                                    flags | SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
@@ -149,15 +154,17 @@ bool SdlDevice::createWindow() {
     } else if (wantsRenderer()) {
         if (!createRenderer() || !createTexture()) return false;
     } else {
-        // The window system's memory itself, not a texture behind SDL's back; where SDL
-        // has no surface for the window's format (a colour-map visual), Xlib's images.
+        // The window system's memory itself, not a texture behind SDL's back: under X
+        // shared-memory images of our own, or where SDL has no surface for the window's
+        // format (a colour-map visual), Xlib's images; elsewhere SDL's window surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+        if (!(imageWindow_ = X11ImageWindow::open(window_)) &&
+            !(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
             return false;
     }
     SDL_DisplayMode mode;
     if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
-        refreshGate_.setPeriod(std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate));
+        refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / mode.refresh_rate);
     // Fullscreen, the pointer would only hide part of the picture.
     SDL_ShowCursor(options_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
     SDL_StartTextInput();
@@ -177,7 +184,7 @@ bool SdlDevice::createTexture() {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kScreenWidth, kScreenHeight);
     shown_.forget(); // a new texture holds nothing yet
-    picture_.redrawWanted = true;
+    picture.redrawWanted = true;
     return texture_ != nullptr;
 }
 
@@ -190,6 +197,9 @@ void SdlDevice::sayHowPresented() {
     else if (wayland_.isOpen())
         std::fprintf(stderr, "cheque12: presenting through shared-memory buffers on %s\n",
                      driver.c_str());
+    else if (imageWindow_)
+        std::fprintf(stderr, "cheque12: presenting through X shared-memory images on %s\n",
+                     driver.c_str());
     else if (indexedWindow_)
         std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
                      indexedWindow_->describe().c_str());
@@ -198,40 +208,30 @@ void SdlDevice::sayHowPresented() {
                      driver.c_str());
 }
 
-void SdlDevice::present(const Picture& picture) {
-    picture_.take(picture);
-    // A key poll has just looked for events while it rested; no need to look again.
-    auto now = clock_.now();
-    if (now - lastLooked_ >= kLookAgainAfter) handleEvents(0);
-    endIfSignalled();
-    // While passes that are due come back to back, the last of them shows them all.
-    if (!pacer_.behindAt(now)) showIfDue();
+bool SdlDevice::readyToShow() {
+    return !wayland_.isOpen() || wayland_.bufferFree(); // else both are still on the screen
 }
 
-bool SdlDevice::pictureWaiting() const {
-    return window_ && picture_.waiting();
-}
-
-// Shows a changed picture, or one the window lost, at most once a display refresh; a
-// later call shows whatever is left over.
-void SdlDevice::showIfDue() {
-    auto now = clock_.now();
-    if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
-    if (wayland_.isOpen() && !wayland_.bufferFree()) return; // both still on the screen
-    refreshGate_.presenting(now);
+void SdlDevice::show(GivenPicture& given) {
     ++presents_;
-    bool wholeWindow = picture_.redrawWanted;
-    picture_.redrawWanted = false;
+    if (imageWindow_) {
+        int width, height;
+        SDL_GetWindowSizeInPixels(window_, &width, &height);
+        imageWindow_->show(given, width, height);
+        return;
+    }
+    bool wholeWindow = given.redrawWanted;
+    given.redrawWanted = false;
     if (wholeWindow) shown_.forget();
-    auto changes = shown_.takeChanges(*picture_.pixels, *picture_.palette, *picture_.rowVersions,
-                                       picture_.latestVersion);
-    picture_.shownVersion = picture_.latestVersion;
+    auto changes = shown_.takeChanges(*given.pixels, *given.palette, *given.rowVersions,
+                                       given.latestVersion);
+    given.shownVersion = given.latestVersion;
     if (renderer_) {
         showThroughRenderer(changes);
     } else if (indexedWindow_) {
         int width, height;
         SDL_GetWindowSizeInPixels(window_, &width, &height);
-        indexedWindow_->show(*picture_.pixels, *picture_.palette, changes, wholeWindow, width, height);
+        indexedWindow_->show(*given.pixels, *given.palette, changes, wholeWindow, width, height);
     } else {
         showOnSurface(changes, wholeWindow);
     }
@@ -253,13 +253,13 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
         sourceColumn_.resize(place.width);
         for (int x = 0; x < place.width; ++x) sourceColumn_[x] = x * kScreenWidth / place.width;
         if (!wholeWindow) { // the layout moved under us: draw it all
-            picture_.redrawWanted = true;
+            picture.redrawWanted = true;
             return;
         }
     }
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*picture_.palette)[a];
+        const Rgb6& c = (*picture.palette)[a];
         colours[a] = SDL_MapRGB(surface->format, eightBitLevel(c.red), eightBitLevel(c.green),
                                 eightBitLevel(c.blue));
     }
@@ -286,7 +286,7 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
                 std::memcpy(row, lastRow, std::size_t(out.w) * bytes);
                 continue;
             }
-            const std::uint8_t* source = &(*picture_.pixels)[sourceRow * kScreenWidth];
+            const std::uint8_t* source = &(*picture.pixels)[sourceRow * kScreenWidth];
             const int* column = &sourceColumn_[out.x - place.x];
             if (bytes == 4) {
                 auto* target = reinterpret_cast<std::uint32_t*>(row);
@@ -310,13 +310,13 @@ void SdlDevice::showOnSurface(const std::vector<PictureRect>& changes, bool whol
     }
     int failed = wholeWindow ? SDL_UpdateWindowSurface(window_)
                              : SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size()));
-    if (failed) picture_.redrawWanted = true; // the surface went with a resize: draw it all anew
+    if (failed) picture.redrawWanted = true; // the surface went with a resize: draw it all anew
 }
 
 void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*picture_.palette)[a];
+        const Rgb6& c = (*picture.palette)[a];
         colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.red)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
@@ -327,7 +327,7 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
         if (SDL_LockTexture(texture_, &area, &target, &pitch) != 0) continue;
         for (int y = 0; y < area.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(target) + y * pitch);
-            const std::uint8_t* source = &(*picture_.pixels)[(area.y + y) * kScreenWidth + area.x];
+            const std::uint8_t* source = &(*picture.pixels)[(area.y + y) * kScreenWidth + area.x];
             for (int x = 0; x < area.w; ++x) row[x] = colours[source[x]];
         }
         SDL_UnlockTexture(texture_);
@@ -344,89 +344,65 @@ void SdlDevice::showThroughRenderer(const std::vector<PictureRect>& changes) {
     SDL_RenderPresent(renderer_);
 }
 
-// Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
-void SdlDevice::endOfPass() {
-    auto now = clock_.now();
-    clock_.sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
-    endIfSignalled(); // events are handled by the present() that comes with every pass
-}
-
 std::string SdlDevice::takeKey() {
-    unattended_.polling(clock_.now());
-    if (keyboard_.empty()) handleEvents(restMilliseconds());
-    showIfDue();
-    beeper_.releaseIfPlayed();
-    if (!keyboard_.empty()) {
-        unattended_.keyCame();
-        return keyboard_.take();
-    }
-    return unattended_.answers(clock_.now()) ? std::string(1, '\r') : std::string();
+    return keyboard_.take();
 }
 
-// How long an empty key poll may rest in the window system's wait: until an event comes,
-// but no longer than a picture waiting for the next refresh, the sound output waiting
-// to be given back, or the exhibition mode's Return. -1: until an event comes.
-int SdlDevice::restMilliseconds() const {
-    auto now = clock_.now();
-    std::optional<Clock::time_point> until = beeper_.releaseDue();
-    if (auto answer = unattended_.answerDue())
-        until = std::min(until.value_or(Clock::time_point::max()), *answer);
-    if (pictureWaiting()) until = std::min(until.value_or(Clock::time_point::max()), refreshGate_.opensAt());
-    if (!until) return -1;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - now).count();
-    return int(std::clamp<long long>(left, 0, 1000));
+void SdlDevice::waitForKeyWithoutWindow() {
+    waitForTerminalKey();
 }
 
-void SdlDevice::waitForAnyKey() {
-    if (window_) {
-        while (takeKey().empty()) {
-        }
-    } else {
-        waitForTerminalKey();
-        endIfSignalled();
-    }
+std::optional<ProgramEnded> SdlDevice::endAsked() {
+    if (int signal = pendingTerminationSignal()) return ProgramEnded{128 + signal, signal};
+    if (displayLostSaid()) return ProgramEnded{1};
+    return endAsked_;
 }
 
-// Reads what the window system has sent, waiting up to waitMilliseconds (-1: for as long
-// as it takes) for the first event. Each look at the window system costs a little, so it
-// looks once and then only drains what that look brought in.
-void SdlDevice::handleEvents(int waitMilliseconds) {
-    endIfSignalled(); // a signal that came before the wait: the wake-up event is queued too
-    if (!window_) return;
+// Reads what the window system has sent, waiting until `until` at most for the first
+// event. Each look at the window system costs a little, so it looks once and then only
+// drains what that look brought in. A short wait, between a pattern's frames, is a plain
+// sleep and one look after it: SDL's own wait looks at the window system a dozen times
+// before it sleeps, every frame.
+void SdlDevice::waitForEvents(std::optional<MonotonicTime> until) {
+    // A signal that came before the wait: its wake-up event is queued too.
+    if (!window_ || pendingTerminationSignal()) return;
     SDL_Event event;
-    if (waitMilliseconds < 0) {
+    if (!until) {
         if (SDL_WaitEvent(&event)) handleEvent(event);
-    } else if (waitMilliseconds > 0) {
-        if (SDL_WaitEventTimeout(&event, waitMilliseconds)) handleEvent(event);
+    } else if (auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - clock_.now()).count(); left > 0) {
+        if (*until - clock_.now() <= kUnwatchedWait) {
+            SDL_Delay(Uint32(left));
+            SDL_PumpEvents();
+        } else if (SDL_WaitEventTimeout(&event, int(std::min<long long>(left, 1000)))) {
+            handleEvent(event);
+        }
     } else {
         SDL_PumpEvents();
     }
-    lastLooked_ = clock_.now();
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
         handleEvent(event);
     keyboard_.settle();
-    endIfSignalled();
-    endIfDisplayLost();
+    beeper_.releaseIfPlayed();
 }
 
 void SdlDevice::handleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) { // the window's close button, or a lost connection
-        endIfDisplayLost();
-        throw ProgramEnded{0};
+        endAsked_ = ProgramEnded{0}; // 1 if the display was lost: endAsked() looks at that first
+        return;
     }
     switch (event.type) {
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            picture_.redrawWanted = true;
+            picture.redrawWanted = true;
         break;
     case SDL_RENDER_TARGETS_RESET:
-        picture_.redrawWanted = true;
+        picture.redrawWanted = true;
         break;
     case SDL_RENDER_DEVICE_RESET: // every texture is gone with the device
         if (renderer_ && !createTexture()) {
             std::fprintf(stderr, "cheque12: the graphics device was lost: %s\n", SDL_GetError());
-            throw ProgramEnded{1};
+            endAsked_ = ProgramEnded{1};
         }
         break;
     case SDL_SYSWMEVENT:
@@ -449,11 +425,11 @@ void SdlDevice::handleEvent(const SDL_Event& event) {
 
 // Whatever happens to the file, the program goes on; the saver says how it went.
 void SdlDevice::savePicture() {
-    if (!picture_.pixels) return; // nothing drawn yet
+    if (!picture.pixels) return; // nothing drawn yet
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    pictureSaver_.save(*picture_.pixels, *picture_.palette, cheque_.reference, local);
+    pictureSaver_.save(*picture.pixels, *picture.palette, cheque_.reference, local);
 }
 
 // A window at the largest whole scale the desktop has room for, in its middle.
@@ -468,7 +444,15 @@ SDL_Rect SdlDevice::windowPlace(int displayIndex) const {
 
 void SdlDevice::toggleFullscreen() {
     int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    if (fullscreenWithoutSdl_) { // full screen as it started: SDL does not know it is
+        fullscreenWithoutSdl_ = false;
+        SDL_Rect place = windowPlace(index);
+        unmarkX11Fullscreen(window_);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, place.w, place.h);
+        SDL_SetWindowPosition(window_, place.x, place.y);
+        SDL_ShowCursor(SDL_ENABLE);
+    } else if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
         SDL_Rect place = windowPlace(index);
         if (SDL_SetWindowFullscreen(window_, 0) != 0) return;
         SDL_SetWindowSize(window_, place.w, place.h);
@@ -483,7 +467,7 @@ void SdlDevice::toggleFullscreen() {
         if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
         SDL_ShowCursor(SDL_DISABLE);
     }
-    picture_.redrawWanted = true;
+    picture.redrawWanted = true;
 }
 
 void SdlDevice::beep() {
@@ -507,6 +491,7 @@ void SdlDevice::closeDisplay() {
     wayland_.close();
     if (!displayLost()) {
         indexedWindow_.reset();
+        imageWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -518,6 +503,4 @@ void SdlDevice::closeDisplay() {
     videoStarted_ = false;
 }
 
-std::unique_ptr<Device> makeDesktopDevice(const DesktopOptions& options) {
-    return std::make_unique<SdlDevice>(options);
-}
+

@@ -9,15 +9,15 @@
 // no such memory. Either way only the tiles that changed since the last present are
 // converted and sent, at most once a display refresh.
 #include "display/device.h"
-#include "devices/sdl/changed_tiles.h"
-#include "devices/sdl/desktop.h"
+#include "devices/common/changed_tiles.h"
+#include "app/command_line.h"
 #include "devices/sdl/key_translation.h"
-#include "devices/pacing/given_picture.h"
-#include "devices/pacing/pacing.h"
+#include "devices/common/frame_loop.h"
 #include "devices/sdl/sdl_beep.h"
 #include "devices/sdl/screenshot.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/picture_layout.h"
 #include "devices/sdl/wayland_buffers.h"
+#include "devices/sdl/x11_image_window.h"
 #include "devices/sdl/x11_indexed_window.h"
 
 #include <SDL2/SDL.h>
@@ -28,10 +28,10 @@
 #include <string>
 #include <vector>
 
-class SdlDevice : public Device {
+class SdlDevice : public Device, public FrameHost {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
-    // The drawing is paced by `clock`: the real one, or a pretend one in tests.
+    // Its waits are timed by `clock`: the real one, or a pretend one in tests.
     explicit SdlDevice(const DesktopOptions& options = {}, PaceClock& clock = realPaceClock());
     // Gives the display back as it was found.
     ~SdlDevice() override;
@@ -40,14 +40,22 @@ class SdlDevice : public Device {
 
     bool isMonochrome() override;
     bool openDisplay() override;
-    void present(const Picture& picture) override;
-    void endOfPass() override;
-    std::string takeKey() override;
-    void waitForAnyKey() override;
-    void chequeBegun(const ChequeShown& cheque) override { cheque_ = cheque; }
-    void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
+
+    void waitForEvents(std::optional<MonotonicTime> until) override;
+    std::string takeKey() override;
+    bool readyToShow() override;
+    void show(GivenPicture& picture) override;
+    MonotonicDuration refreshPeriod() override { return refreshPeriod_; }
+    void beep() override;
+    void stepped(const Step& step) override {
+        if (step.chequeBegun) cheque_ = *step.chequeBegun;
+    }
+    std::optional<MonotonicTime> ownDeadline() override { return beeper_.releaseDue(); }
+    std::optional<ProgramEnded> endAsked() override;
+    bool hasWindow() override { return window_ != nullptr; }
+    void waitForKeyWithoutWindow() override;
 
     // How many times the picture has gone out to the window so far.
     long presentsMade() const { return presents_; }
@@ -63,13 +71,9 @@ class SdlDevice : public Device {
     bool createRenderer();
     bool createTexture();
     void sayHowPresented();
-    void handleEvents(int waitMilliseconds);
-    int restMilliseconds() const;
     void handleEvent(const SDL_Event& event);
     void toggleFullscreen();
     void savePicture();
-    bool pictureWaiting() const;
-    void showIfDue();
     void showOnSurface(const std::vector<PictureRect>& changes, bool wholeWindow);
     void showThroughRenderer(const std::vector<PictureRect>& changes);
     void closeDisplay();
@@ -85,14 +89,13 @@ class SdlDevice : public Device {
     SDL_Texture* texture_ = nullptr;
     WaylandBuffers wayland_; // the window surface under Wayland
     std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
+    std::unique_ptr<X11ImageWindow> imageWindow_;     // on a true-colour X display
+    bool fullscreenWithoutSdl_ = false; // full screen from the start under X, unknown to SDL
     DisplayVisual displayVisual_;
 
-    GivenPicture picture_;
     ShownPicture shown_;
-    RefreshGate refreshGate_{std::chrono::microseconds(16667)};
-    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
-    UnattendedReturn unattended_;
-    Clock::time_point lastLooked_{}; // when events were last taken in
+    MonotonicDuration refreshPeriod_ = std::chrono::microseconds(16667);
+    std::optional<ProgramEnded> endAsked_; // the close button, or a graphics device lost
 
     // The window surface's layout: the picture's place and, for each of its output
     // columns, the picture column it shows.

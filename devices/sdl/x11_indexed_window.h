@@ -3,8 +3,8 @@
 // make a window surface for nor render on: the picture goes out through Xlib instead, as
 // an image in the window's own depth, its colours allocated in the colour map. And the
 // question of whether an X display can show colour at all.
-#include "devices/sdl/changed_tiles.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/changed_tiles.h"
+#include "devices/common/picture_layout.h"
 #include "display/device.h"
 
 #include <SDL2/SDL_video.h>

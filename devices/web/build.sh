@@ -8,25 +8,20 @@
 #   build.sh SOURCE_DIR BUILD_DIR [NATIVE_SNAPSHOT]
 set -euo pipefail
 SOURCE=$1 BUILD=$2 SNAPSHOT=${3:-}
-if ! command -v emcmake >/dev/null; then
-    [ -n "${CI:-}" ] && { echo "FAIL: emcmake is missing (package emscripten)" >&2; exit 1; }
-    echo "SKIP: emcmake is missing (package emscripten)" >&2
-    exit 77
-fi
+source "$SOURCE/tests/scripts/checks.sh"
+need_tools "package emscripten" emcmake
 mkdir -p "$BUILD"
 LOG=$BUILD/build.log
 : >"$LOG"
 if [ -z "$SNAPSHOT" ]; then
-    cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DCHEQUE12_DESKTOP=OFF >>"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
-    cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot >>"$LOG" 2>&1 ||
-        { tail -40 "$LOG" >&2; exit 1; }
+    logged "$LOG" cmake -S "$SOURCE" -B "$BUILD/host-snapshot" -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_TESTING=OFF -DCHEQUE12_DESKTOP=OFF
+    logged "$LOG" cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot
     SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
 fi
 # Debian's Emscripten finds its node modules here, and works offline with its own cache.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 unset EM_CACHE
-emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-    -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")" >>"$LOG" 2>&1 ||
-    { cat "$LOG" >&2; exit 1; }
-cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$LOG" 2>&1 || { tail -40 "$LOG" >&2; exit 1; }
+logged "$LOG" emcmake cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+    -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$(realpath "$SNAPSHOT")"
+logged "$LOG" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}"

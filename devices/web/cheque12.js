@@ -1,12 +1,12 @@
-// cheque12's page: shows the program's picture on the canvas, turns keydown events, taps
-// and its buttons into the program's keys, plays the beep through WebAudio, names the
-// cheque in the address and to screen readers, and tells the user how things stand. The
-// program (web_device.cpp) calls the functions of cheque12Page; it runs suspended in
-// between, and all of this happens then.
+// cheque12's page: advances the program on a timer and shows its picture on the canvas,
+// turns keydown events, taps and its buttons into the program's keys, plays the beep
+// through WebAudio, names the cheque in the address and to screen readers, and tells the
+// user how things stand. The program (web_device.cpp, web_main.cpp) calls the functions
+// of cheque12Page while it steps.
 var cheque12Page = (function () {
   'use strict';
 
-  const kWidth = 640, kHeight = 480, kAttributes = 16;
+  const kWidth = 640, kHeight = 480;
   const kReturn = 13;
 
   // From the program as it starts (configure): the keys that have no character, by
@@ -31,12 +31,9 @@ var cheque12Page = (function () {
     return byte >= 0 ? byte : null;
   }
 
-  let canvas = null, surface = null, context = null, image = null, imageWords = null;
-  let picture = null; // the latest presented: addresses in the program's memory, version
-  let shownVersion = -1, shownColours = null;
-  const kFrameMilliseconds = 1000 / 60; // a display refresh, as most displays have it
+  let canvas = null, surface = null, context = null;
+  let image = null; // the program's picture as the canvas's pixels, in the program's memory
   let keys = [];
-  let keyWaiter = null; // resolves the program's rest when a key comes
   let takingKeys = false; // from the program's start to its end
   let audio = null;
   let beepEnds = 0;
@@ -44,9 +41,9 @@ var cheque12Page = (function () {
   // What the page says of the program: 'starting', 'drawing', 'waiting' (for a key after
   // a pattern), 'contact' (the contact screen), 'ended'; and the cheque on the screen.
   let phase = 'starting', cheque = null, contactText = null;
-  // Counted for the tests: frames that drew, rows converted, the program's wake-ups for
-  // a frame, and the pattern passes drawn by the last of them.
-  const counts = { frames: 0, rows: 0, wakeUps: 0, passes: 0 };
+  // Counted for the tests: frames that drew, picture pixels sent, the program's steps, and
+  // the pattern passes drawn so far.
+  const counts = { frames: 0, pixels: 0, wakeUps: 0, passes: 0 };
 
   function element(id) { return document.getElementById(id); }
 
@@ -145,10 +142,49 @@ var cheque12Page = (function () {
     beepEnds = start + beepSeconds;
   }
 
+  // The program's timer. Each call advances the program to the page's time and shows what
+  // it drew. It comes back when the next pass is due (a display refresh at the soonest),
+  // when a key comes while the program waits for one, and never while the page is hidden:
+  // then it rests until the page is shown again. A timer, not an animation frame: the
+  // canvas is shown by the compositor on its own, and the page needs no frame of its own,
+  // no restyle, paint or commit, for a new picture.
+  const kWaitsForKey = -1;
+  let timer = null, waitsForKey = false, restingHidden = false;
+  function advance() {
+    timer = null;
+    ++counts.wakeUps;
+    const wait = Module._cheque12_advance(performance.now());
+    counts.passes = Module._cheque12_passes();
+    waitsForKey = wait === kWaitsForKey;
+    if (wait >= 0) advanceIn(wait);
+    else if (waitsForKey && keys.length > 0) advanceIn(0); // typed ahead
+  }
+  // At once is a message to the page itself: a timer called again at once waits 4 ms.
+  const atOnce = new MessageChannel();
+  atOnce.port1.onmessage = advance;
+  function advanceIn(milliseconds) {
+    if (timer !== null) return;
+    if (document.hidden) {
+      restingHidden = true;
+      return;
+    }
+    if (milliseconds > 0) {
+      timer = setTimeout(advance, milliseconds);
+    } else {
+      timer = 'at once';
+      atOnce.port2.postMessage(null);
+    }
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden || !restingHidden) return;
+    restingHidden = false;
+    advanceIn(0);
+  });
+
   function typeKey(code) {
     if (!takingKeys) return;
     if (keys.length < settings.typeAheadLimit) keys.push(code);
-    if (keyWaiter) keyWaiter();
+    if (waitsForKey) advanceIn(0);
   }
 
   function onKeyDown(event) {
@@ -173,29 +209,15 @@ var cheque12Page = (function () {
     if (phase === 'waiting' || phase === 'contact') typeKey(kReturn);
   }
 
-  // Converts the rows that changed since the frame before (all of them when the palette
-  // changed) into the canvas's image and sends that band.
-  function draw() {
-    if (!picture || !context || picture.version === shownVersion) return;
-    const colours = HEAPU32.subarray(picture.colours >> 2, (picture.colours >> 2) + kAttributes);
-    const everything = !shownColours || colours.some((colour, a) => colour !== shownColours[a]);
-    const versions = HEAPU32.subarray(picture.rowVersions >> 2, (picture.rowVersions >> 2) + 2 * kHeight);
-    let top = kHeight, bottom = -1;
-    for (let y = 0; y < kHeight; ++y) {
-      if (!everything && versions[2 * y] + versions[2 * y + 1] * 0x100000000 <= shownVersion) continue;
-      const row = picture.pixels + y * kWidth;
-      const pixels = HEAPU8.subarray(row, row + kWidth);
-      for (let x = 0, i = y * kWidth; x < kWidth; ++x, ++i) imageWords[i] = colours[pixels[x]];
-      if (y < top) top = y;
-      bottom = y;
-      ++counts.rows;
-    }
-    shownColours = colours.slice();
-    if (bottom >= 0) {
-      context.putImageData(image, 0, 0, 0, top, kWidth, bottom - top + 1);
-      ++counts.frames;
-    }
-    shownVersion = picture.version;
+  // Sends the box of the picture that changed to the canvas, straight from the program's
+  // memory (`words`: 640 x 480 pixels as the canvas's bytes, red, green, blue, alpha).
+  function draw(words, x, y, width, height) {
+    if (!context) return;
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== words)
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, words, kWidth * kHeight * 4), kWidth, kHeight);
+    context.putImageData(image, 0, 0, x, y, width, height);
+    ++counts.frames;
+    counts.pixels += width * height;
     if (firstFrameAt === null) {
       firstFrameAt = performance.now();
       element('status').hidden = true;
@@ -361,7 +383,10 @@ var cheque12Page = (function () {
   Module.onAbort = () => {
     if (!cheque12Start.refused) failed('The program stopped unexpectedly. Reload the page to start it again.');
   };
-  Module.onRuntimeInitialized = () => { takingKeys = true; };
+  Module.onRuntimeInitialized = () => {
+    takingKeys = true;
+    advanceIn(0); // once main has made the program
+  };
 
   return {
     keyCode: keyCode,
@@ -403,60 +428,17 @@ var cheque12Page = (function () {
       if (!surface) surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
       context = surface.getContext('2d', { alpha: false });
       if (!context) return false;
-      image = context.createImageData(kWidth, kHeight);
-      imageWords = new Uint32Array(image.data.buffer);
-      shownColours = null; // a new canvas shows nothing yet
       fitCanvas();
       return true;
     },
 
-    // Kept until the program rests (nextFrame, takeKey): then the rows that changed go to
-    // the canvas. `colours` are the palette's 16 colours as the canvas's words.
-    present(pixels, colours, rowVersions, version) {
-      picture = { pixels, colours, rowVersions, version };
-    },
-
-    // Called after the passes due by now: shows them, and resolves a display frame
-    // later, when the next ones are due. A timer, not an animation frame, wakes it: the
-    // canvas is shown by the compositor on its own, and the page needs no frame of its
-    // own, no restyle, paint or commit, for a new picture. A hidden page rests until it
-    // is shown again.
-    nextFrame(passes) {
-      ++counts.wakeUps;
-      counts.passes = passes;
-      draw();
-      return new Promise(resolve => {
-        if (!document.hidden) {
-          setTimeout(resolve, kFrameMilliseconds);
-          return;
-        }
-        document.addEventListener('visibilitychange', function shown() {
-          if (document.hidden) return;
-          document.removeEventListener('visibilitychange', shown);
-          resolve();
-        });
-      });
-    },
+    // What changed in the picture: the box (x, y, width, height) of `words` to send.
+    present: draw,
 
     // The oldest waiting key as one number: its byte, or 256 plus its scan code; -1 for none.
     takeKey() {
-      draw();
       if (keys.length === 0) return -1;
       return keys.shift();
-    },
-
-    // Resolves when a key is waiting, or after `milliseconds`.
-    keyArrival(milliseconds) {
-      if (keys.length > 0) return Promise.resolve();
-      return new Promise(resolve => {
-        const timer = setTimeout(done, milliseconds);
-        function done() {
-          clearTimeout(timer);
-          keyWaiter = null;
-          resolve();
-        }
-        keyWaiter = done;
-      });
     },
 
     // A new cheque is on the screen and its pattern is about to be drawn.
@@ -505,7 +487,6 @@ var cheque12Page = (function () {
     },
 
     ended(status) {
-      draw();
       takingKeys = false;
       phase = 'ended';
       hideNotice('link');

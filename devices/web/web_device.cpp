@@ -1,24 +1,21 @@
 #include "devices/web/web_device.h"
 
+#include "devices/common/changed_tiles.h"
 #include "display/cp437.h"
 #include "display/key_codes.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace {
-
-// An empty key poll rests this long at most while no key comes. The program only polls
-// while it waits for a key, so a key ends nearly every rest; the limit only keeps the
-// promise that a poll returns.
-constexpr int kKeyRestMilliseconds = 1000;
 
 // A key as the page hands it over: its byte, or 256 plus the scan code of a key without
 // a character.
@@ -78,15 +75,9 @@ EM_JS(void, page_configure, (const char* namedKeys, int typeAheadLimit, double b
 });
 EM_JS(int, page_is_monochrome, (), { return cheque12Page.isMonochrome() ? 1 : 0; });
 EM_JS(int, page_open_display, (), { return cheque12Page.openDisplay() ? 1 : 0; });
-EM_JS(void, page_present, (const std::uint8_t* pixels, const std::uint32_t* colours,
-                           const std::uint64_t* rowVersions, double version),
-      { cheque12Page.present(pixels, colours, rowVersions, version); });
-EM_ASYNC_JS(void, page_next_frame, (double passes), { await cheque12Page.nextFrame(passes); });
+EM_JS(void, page_present, (const std::uint32_t* words, int x, int y, int width, int height),
+      { cheque12Page.present(words, x, y, width, height); });
 EM_JS(int, page_take_key, (), { return cheque12Page.takeKey(); });
-EM_ASYNC_JS(void, page_wait_for_key, (int milliseconds),
-            { await cheque12Page.keyArrival(milliseconds); });
-EM_ASYNC_JS(void, page_sleep, (double milliseconds),
-            { await new Promise(resolve => setTimeout(resolve, milliseconds)); });
 EM_JS(void, page_cheque_begun, (const char* reference, const char* payee, const char* amountInWords,
                                 const char* amountInFigures, const char* date), {
     cheque12Page.chequeBegun({ reference: UTF8ToString(reference), payee: UTF8ToString(payee),
@@ -135,53 +126,51 @@ bool WebDevice::openDisplay() {
     return page_open_display() != 0;
 }
 
-// The page copies the rows that changed onto the canvas at its next animation frame,
-// from the Screen's own memory, and only if the version changed since it last did.
-void WebDevice::present(const Picture& picture) {
+// The canvas gets only the box around what changed since the last picture it got: a
+// frame's passes change a few dozen scattered pixels, and the compositor draws again only
+// the box the canvas was sent. The pixels are turned into the canvas's words here, in the
+// changed tiles only, and the page sends the box straight from this memory.
+void showPicture(const Picture& picture) {
+    static std::array<std::uint32_t, kScreenWidth * kScreenHeight> words; // red, green, blue, alpha bytes
+    static ShownPicture shown;
+    std::vector<PictureRect> changes =
+        shown.takeChanges(picture.pixels, picture.palette, picture.rowVersions, picture.version);
+    if (changes.empty()) return;
+    std::array<std::uint32_t, kAttributeCount> colours; // a little-endian word reads ABGR
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = picture.palette[a];
-        // The canvas's bytes are red, green, blue, alpha: a little-endian word reads ABGR.
-        colours_[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
-                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
+        colours[a] = 0xFF000000u | std::uint32_t(eightBitLevel(c.blue)) << 16 |
+                     std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.red);
     }
-    page_present(picture.pixels.data(), colours_.data(), picture.rowVersions.data(),
-                 double(picture.version));
+    // The box of the pixels whose words change, within the tiles: the compositor's work
+    // grows with its area.
+    int left = kScreenWidth, top = kScreenHeight, right = 0, bottom = 0;
+    for (const PictureRect& change : changes) {
+        for (int y = change.y; y < change.y + change.height; ++y) {
+            for (int x = change.x, i = y * kScreenWidth + x; x < change.x + change.width; ++x, ++i) {
+                std::uint32_t word = colours[picture.pixels[i]];
+                if (word == words[i]) continue;
+                words[i] = word;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    if (right > left) page_present(words.data(), left, top, right - left, bottom - top);
 }
 
-// Passes advance at a steady rate on the page's monotonic clock (performance.now()).
-// Until the next one is due the program rests to the page's next animation frame, which
-// shows what is drawn; the passes due by then are drawn back to back, so the program
-// wakes once a frame and every pass is shown within one.
-void WebDevice::endOfPass() {
-    ++passes_;
-    auto now = std::chrono::steady_clock::now();
-    auto next = pacer_.nextPassAt(now);
-    if (next <= now) return;
-    page_next_frame(double(passes_));
-    now = std::chrono::steady_clock::now();
-    std::chrono::duration<double, std::milli> wait = next - now;
-    if (wait.count() > 0) page_sleep(wait.count()); // frames come faster than passes
-}
-
-std::string WebDevice::takeKey() {
+std::string takePageKey() {
     int key = page_take_key();
-    if (key < 0) {
-        page_wait_for_key(kKeyRestMilliseconds);
-        key = page_take_key();
-    }
     if (key < 0) return "";
     if (key >= kScanCodeKey) return scanCodeKey(key - kScanCodeKey);
     return std::string(1, static_cast<char>(key));
 }
 
-void WebDevice::waitForAnyKey() {
-    while (takeKey().empty()) {
-    }
-}
-
 // The page names the cheque in its address, in the canvas's label and to screen readers,
 // with the pound sign that the face prints before the figures.
-void WebDevice::chequeBegun(const ChequeShown& cheque) {
+void showChequeBegun(const ChequeShown& cheque) {
     std::string words = spoken(cheque.amountInWords);
     if (!cheque.penceInWords.empty()) words += " " + spoken(cheque.penceInWords);
     std::string figures = "£" + spoken(cheque.amountInFigures);
@@ -189,7 +178,7 @@ void WebDevice::chequeBegun(const ChequeShown& cheque) {
                       figures.c_str(), spoken(cheque.date).c_str());
 }
 
-void WebDevice::contactScreenShown(std::string_view text) {
+void showContactScreen(std::string_view text) {
     std::string utf8; // line by line: code page 437 has a glyph of its own at the line feed
     for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
         end = std::min(text.find('\n', start), text.size());
@@ -198,7 +187,7 @@ void WebDevice::contactScreenShown(std::string_view text) {
     page_contact_shown(utf8.c_str());
 }
 
-void WebDevice::beep() {
+void soundBeep() {
     page_beep();
 }
 

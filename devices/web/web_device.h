@@ -1,16 +1,12 @@
 #pragma once
-// The browser's device: the page's canvas shows the picture, its keydown events, taps and
-// buttons are the keyboard, WebAudio plays the beep and the browser's clock gives the date
-// and time. The page's own part lives in cheque12.js; this side only calls it. While the
-// program waits (between frames, for a key) it is suspended and the browser runs the page.
+// The browser's device: the page's canvas is the display and the browser's clock gives
+// the date and time. The page's own part lives in cheque12.js: its timer advances the
+// program (cheque12_advance in web_main.cpp) and hands it the keys, taps and buttons.
 #include "app/cheque_reference.h"
-#include "devices/pacing/pacing.h"
 #include "display/device.h"
 
-#include <array>
-#include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 class WebDevice : public Device {
   public:
@@ -21,28 +17,20 @@ class WebDevice : public Device {
 
     bool isMonochrome() override;
     bool openDisplay() override;
-    void present(const Picture& picture) override;
-    void endOfPass() override;
-    std::string takeKey() override;
-    void waitForAnyKey() override;
-    void chequeBegun(const ChequeShown& cheque) override;
-    void contactScreenShown(std::string_view text) override;
-    void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
-
-  private:
-    // The desktop's pace. The passes due before each animation frame are drawn together
-    // as it comes; after a longer stall (a hidden tab has no frames) the drawing goes on
-    // at its pace without rushing.
-    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
-    std::array<std::uint32_t, kAttributeCount> colours_{}; // the palette as canvas words
-    std::uint64_t passes_ = 0;                             // counted for the page's tests
 };
 
 // The cheque the page's address names (after '#'), if it names one that can be drawn;
 // a reference that cannot is said on the page, and there is none.
 std::optional<ChequeReference> addressReference();
 
-// Tells the page that the program has ended with this exit status.
+// The page's sides of a step: the picture to copy onto the canvas, the cheque begun, the
+// contact screen's text, the beep, and the end with its exit status.
+void showPicture(const Picture& picture);
+void showChequeBegun(const ChequeShown& cheque);
+void showContactScreen(std::string_view text);
+void soundBeep();
 void showProgramEnded(int status);
+// The oldest key the page has waiting, "" for none.
+std::string takePageKey();

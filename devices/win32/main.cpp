@@ -1,6 +1,5 @@
 // cheque12 on Windows: makes up cheques and draws each one's Vireth pattern over it.
 #include "app/command_line.h"
-#include "app/program.h"
 #include "devices/win32/win32_device.h"
 #include "devices/win32/win32_system.h"
 
@@ -15,10 +14,5 @@ int main(int argc, char** argv) {
         command.mistake = "--root and --window-id draw into X windows; on Windows the screensaver is cheque12.scr";
     }
     if (auto status = answerWithoutRunning(command)) return *status;
-    try {
-        auto device = makeWin32Device({command.options});
-        runProgram(*device, command.replay);
-    } catch (const ProgramEnded& ended) {
-        return exitStatusFor(ended); // the device has taken its window down by now
-    }
+    return runOnWindows({command.options}, command.replay);
 }

@@ -1,6 +1,5 @@
 // cheque12.scr, the Windows screensaver: the program's cheques and patterns, one after
 // another, until a key or the mouse ends it.
-#include "app/program.h"
 #include "devices/win32/screensaver_arguments.h"
 #include "devices/win32/win32_device.h"
 
@@ -25,10 +24,8 @@ int main(int argc, char** argv) {
         options.previewParent = reinterpret_cast<HWND>(request.window);
         break;
     }
-    try {
-        auto device = makeWin32Device(options);
-        runProgram(*device);
-    } catch (const ProgramEnded& ended) {
-        return exitStatusFor(ended);
-    }
+    // Silent, each finished pattern held a while: the exhibition mode's Return.
+    options.desktop.mute = true;
+    options.desktop.autoSeconds = kScreensaverHoldSeconds;
+    return runOnWindows(options);
 }

@@ -1,8 +1,8 @@
 #include "devices/win32/win32_device.h"
 
-#include "devices/pacing/given_picture.h"
-#include "devices/pacing/pacing.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/frame_loop.h"
+#include "devices/common/picture_layout.h"
+#include "display/key_codes.h"
 #include "devices/win32/wave_beep.h"
 #include "devices/win32/win32_keys.h"
 #include "devices/win32/win32_system.h"
@@ -15,30 +15,17 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// While drawing, the window's messages are looked at no more often than this: nothing
-// waits on them then but the close button and Alt+Enter.
-constexpr auto kLookAgainAfter = std::chrono::milliseconds(8);
-// A finished pattern stays this long on the screensaver before the next cheque.
-constexpr auto kScreensaverHold = std::chrono::seconds(10);
 // The screensaver ignores the mouse moving less than this (a table knocked).
 constexpr int kMouseSlack = 4;
-// A type-ahead queue of 15 keys, as a PC keyboard buffer holds.
-constexpr std::size_t kQueueLimit = 15;
 // Windows' own status for a program that Ctrl+C ended.
 constexpr int kInterruptedStatus = int(0xC000013AL);
 
 const wchar_t kWindowClass[] = L"cheque12";
-
-void sleepUntil(Clock::time_point when) {
-    auto left = when - Clock::now();
-    if (left > left.zero()) std::this_thread::sleep_for(left);
-}
 
 // The 8-bit DIB's header and colour table: the picture's bytes are its attributes.
 struct DibHeader {
@@ -46,25 +33,27 @@ struct DibHeader {
     RGBQUAD colours[kAttributeCount];
 };
 
-std::uint8_t eightBit(std::uint8_t level) {
-    return std::uint8_t(level * 255 / 63);
-}
-
-class Win32Device : public Device {
+class Win32Device : public Device, public FrameHost {
   public:
     explicit Win32Device(const Win32Options& options);
     ~Win32Device() override;
 
     bool isMonochrome() override;
     bool openDisplay() override;
-    void present(const Picture& picture) override;
-    void endOfPass() override;
-    std::string takeKey() override;
-    void waitForAnyKey() override;
-    void chequeBegun(const ChequeShown& cheque) override { reference_ = cheque.reference; }
-    void beep() override;
     LocalTime localTime() override { return localTimeNow(); }
     void writeTerminal(std::string_view utf8, bool isError) override { writeToConsole(utf8, isError); }
+
+    void waitForEvents(std::optional<MonotonicTime> until) override;
+    std::string takeKey() override;
+    void show(GivenPicture& picture) override;
+    MonotonicDuration refreshPeriod() override { return refreshPeriod_; }
+    void beep() override;
+    void stepped(const Step& step) override {
+        if (step.chequeBegun) reference_ = step.chequeBegun->reference;
+    }
+    std::optional<MonotonicTime> ownDeadline() override { return beeper_.releaseDue(); }
+    std::optional<ProgramEnded> endAsked() override;
+    bool hasWindow() override { return window_ != nullptr; }
 
   private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -75,11 +64,6 @@ class Win32Device : public Device {
     bool createWindow();
     RECT windowedPlace(HMONITOR monitor) const;
     void toggleFullscreen();
-    void handleMessages(DWORD waitMilliseconds);
-    DWORD restMilliseconds() const;
-    void endIfAsked() const;
-    bool pictureWaiting() const;
-    void showIfDue();
     void draw(HDC dc, int firstRow, int lastRow, bool wholeWindow);
     void queue(std::string key);
     void savePicture();
@@ -92,31 +76,23 @@ class Win32Device : public Device {
     bool closeAsked_ = false; // the close button, Alt+F4, or a screensaver's end
     std::string failure_;
 
-    GivenPicture picture_;
     DibHeader dib_{};
-
-    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
-    RefreshGate refreshGate_{std::chrono::nanoseconds(1'000'000'000 / 60)};
-    Clock::time_point lastLooked_{};
+    MonotonicDuration refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / 60);
 
     std::deque<std::string> keys_;
     CharacterReader characters_;
     WaveBeeper beeper_;
     std::string reference_;
-
-    std::optional<Clock::time_point> nextChequeAt_; // the screensaver's next Return
-    UnattendedReturn unattended_; // the exhibition mode (--auto)
     std::optional<POINT> firstMouse_;
 };
 
 Win32Device::Win32Device(const Win32Options& options)
-    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), beeper_(options.desktop.verbose),
-      unattended_(patienceOf(options.desktop.autoSeconds)) {
+    : options_(options), wake_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), beeper_(options.desktop.verbose) {
     // Sizes in the screen's own pixels: otherwise, at a display scale above 100 %, Windows
     // would stretch the window's picture itself, blurred and by no whole number.
     SetProcessDPIAware();
     watchConsoleInterrupts(wake_);
-    timeBeginPeriod(1); // the passes' sleeps are a few milliseconds: Windows' default tick is 15.6
+    timeBeginPeriod(1); // the waits between passes are a few milliseconds: Windows' default tick is 15.6
     dib_.header.biSize = sizeof dib_.header;
     dib_.header.biWidth = kScreenWidth;
     dib_.header.biPlanes = 1;
@@ -197,7 +173,7 @@ bool Win32Device::createWindow() {
     HDC screenDc = GetDC(window_);
     int hertz = GetDeviceCaps(screenDc, VREFRESH);
     ReleaseDC(window_, screenDc);
-    if (hertz > 1) refreshGate_.setPeriod(std::chrono::nanoseconds(1'000'000'000 / hertz));
+    if (hertz > 1) refreshPeriod_ = std::chrono::nanoseconds(1'000'000'000 / hertz);
     ShowWindow(window_, SW_SHOW);
     UpdateWindow(window_);
     if (parent == nullptr) SetForegroundWindow(window_);
@@ -239,7 +215,7 @@ void Win32Device::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
     SetWindowPos(window_, HWND_TOP, place.left, place.top, place.right - place.left,
                  place.bottom - place.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
-    picture_.redrawWanted = true;
+    picture.redrawWanted = true;
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -273,7 +249,7 @@ LRESULT Win32Device::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SIZE:
-        picture_.redrawWanted = true;
+        picture.redrawWanted = true;
         InvalidateRect(window_, nullptr, FALSE);
         return 0;
     case WM_SETCURSOR:
@@ -352,64 +328,51 @@ void Win32Device::onMouse(UINT message, LPARAM lParam) {
 }
 
 void Win32Device::queue(std::string key) {
-    if (keys_.size() < kQueueLimit) keys_.push_back(std::move(key));
+    if (keys_.size() < std::size_t(kTypeAheadLimit)) keys_.push_back(std::move(key));
 }
 
 // Whatever happens to the file, the program goes on.
 void Win32Device::savePicture() {
-    if (!picture_.pixels) return; // nothing drawn yet
-    std::string line = ::savePicture(picturesFolder(), *picture_.pixels, *picture_.palette, reference_) + "\n";
+    if (!picture.pixels) return; // nothing drawn yet
+    std::string line = ::savePicture(picturesFolder(), *picture.pixels, *picture.palette, reference_) + "\n";
     writeToConsole(line, true);
 }
 
-// Reads the window's messages, waiting up to waitMilliseconds (INFINITE: for as long as
-// it takes) for the first.
-void Win32Device::handleMessages(DWORD waitMilliseconds) {
-    endIfAsked();
-    if (!window_) return;
-    if (waitMilliseconds != 0)
-        MsgWaitForMultipleObjectsEx(1, &wake_, waitMilliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+// Reads the window's messages, waiting until `until` at most (nullopt: for as long as it
+// takes) for the first, or for Ctrl+C.
+void Win32Device::waitForEvents(std::optional<MonotonicTime> until) {
+    if (!window_ || endAsked()) return;
+    DWORD wait = INFINITE;
+    if (until) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+        wait = DWORD(std::clamp<long long>(left, 0, 1000));
+    }
+    if (wait != 0) MsgWaitForMultipleObjectsEx(1, &wake_, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) closeAsked_ = true;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    lastLooked_ = Clock::now();
     // A preview's window can go with its parent's process, before any message says so.
     if (options_.role == Win32Options::Role::preview && !IsWindow(options_.previewParent)) closeAsked_ = true;
-    endIfAsked();
+    beeper_.releaseIfPlayed();
 }
 
-void Win32Device::endIfAsked() const {
-    if (consoleInterrupted()) throw ProgramEnded{kInterruptedStatus};
-    if (closeAsked_) throw ProgramEnded{0};
+std::optional<ProgramEnded> Win32Device::endAsked() {
+    if (consoleInterrupted()) return ProgramEnded{kInterruptedStatus};
+    if (closeAsked_) return ProgramEnded{0};
+    return std::nullopt;
 }
 
-void Win32Device::present(const Picture& picture) {
-    picture_.take(picture);
-    auto now = Clock::now();
-    if (now - lastLooked_ >= kLookAgainAfter) handleMessages(0);
-    endIfAsked();
-    // While passes that are due come back to back, the last of them shows them all.
-    if (!pacer_.behindAt(now)) showIfDue();
-}
-
-bool Win32Device::pictureWaiting() const {
-    return window_ && picture_.waiting();
-}
-
-// Shows a changed picture at most once a display refresh: only the band of rows that
-// changed, unless the whole window wants drawing.
-void Win32Device::showIfDue() {
-    auto now = Clock::now();
-    if (!pictureWaiting() || !refreshGate_.isOpen(now)) return;
-    refreshGate_.presenting(now);
+// Shows the changed picture: only the band of rows that changed, unless the whole window
+// wants drawing.
+void Win32Device::show(GivenPicture& given) {
     int first = 0, last = kScreenHeight - 1;
-    bool wholeWindow = picture_.redrawWanted;
+    bool wholeWindow = given.redrawWanted;
     if (!wholeWindow) {
-        while (first < kScreenHeight && (*picture_.rowVersions)[first] <= picture_.shownVersion) ++first;
-        while (last > first && (*picture_.rowVersions)[last] <= picture_.shownVersion) --last;
+        while (first < kScreenHeight && (*given.rowVersions)[first] <= given.shownVersion) ++first;
+        while (last > first && (*given.rowVersions)[last] <= given.shownVersion) --last;
         if (first == kScreenHeight) first = 0; // only the palette changed
     }
     HDC dc = GetDC(window_);
@@ -431,15 +394,15 @@ void Win32Device::draw(HDC dc, int firstRow, int lastRow, bool wholeWindow) {
         for (const RECT& border : borders)
             if (border.right > border.left && border.bottom > border.top) FillRect(dc, &border, black);
     }
-    picture_.redrawWanted = picture_.redrawWanted && !wholeWindow;
-    if (!picture_.pixels) {
+    picture.redrawWanted = picture.redrawWanted && !wholeWindow;
+    if (!picture.pixels) {
         FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         return;
     }
-    picture_.shownVersion = picture_.latestVersion;
+    picture.shownVersion = picture.latestVersion;
     for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = (*picture_.palette)[a];
-        dib_.colours[a] = {eightBit(c.blue), eightBit(c.green), eightBit(c.red), 0};
+        const Rgb6& c = (*picture.palette)[a];
+        dib_.colours[a] = {eightBitLevel(c.blue), eightBitLevel(c.green), eightBitLevel(c.red), 0};
     }
     int scale = place.width / kScreenWidth;
     if (scale == 0 || place.width != kScreenWidth * scale) firstRow = 0, lastRow = kScreenHeight - 1;
@@ -450,68 +413,26 @@ void Win32Device::draw(HDC dc, int firstRow, int lastRow, bool wholeWindow) {
     dib_.header.biHeight = -rows;
     SetStretchBltMode(dc, COLORONCOLOR);
     StretchDIBits(dc, place.x, outputY, place.width, outputHeight, 0, 0, kScreenWidth, rows,
-                  &(*picture_.pixels)[std::size_t(firstRow) * kScreenWidth],
+                  &(*picture.pixels)[std::size_t(firstRow) * kScreenWidth],
                   reinterpret_cast<const BITMAPINFO*>(&dib_), DIB_RGB_COLORS, SRCCOPY);
 }
 
-// Passes advance at a steady rate on the monotonic clock, whatever the wall clock does.
-void Win32Device::endOfPass() {
-    auto now = Clock::now();
-    sleepUntil(passStart(pacer_.nextPassAt(now), now, refreshGate_.opensAt()));
-    endIfAsked();
-}
-
 std::string Win32Device::takeKey() {
-    unattended_.polling(Clock::now());
-    if (keys_.empty()) handleMessages(restMilliseconds());
-    showIfDue();
-    beeper_.releaseIfPlayed();
-    if (nextChequeAt_ && Clock::now() >= *nextChequeAt_) {
-        nextChequeAt_.reset();
-        return "\r"; // the screensaver's next cheque
-    }
-    if (keys_.empty()) return unattended_.answers(Clock::now()) ? "\r" : "";
-    unattended_.keyCame();
+    if (keys_.empty()) return "";
     std::string key = std::move(keys_.front());
     keys_.pop_front();
     return key;
 }
 
-// How long an empty key poll may rest waiting for a message: until one comes, but no
-// longer than a picture waiting for the next refresh, the sound output waiting to be
-// given back, or the screensaver's next cheque.
-DWORD Win32Device::restMilliseconds() const {
-    std::optional<Clock::time_point> until = beeper_.releaseDue();
-    auto sooner = [&](Clock::time_point when) { until = std::min(until.value_or(when), when); };
-    if (pictureWaiting()) sooner(refreshGate_.opensAt());
-    if (nextChequeAt_) sooner(*nextChequeAt_);
-    if (auto answer = unattended_.answerDue()) sooner(*answer);
-    if (!until) return INFINITE;
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
-    return DWORD(std::clamp<long long>(left, 0, 1000));
-}
-
-void Win32Device::waitForAnyKey() {
-    if (!window_) return; // no console input to wait on: the report stays in the console
-    while (takeKey().empty()) {
-    }
-}
-
 void Win32Device::beep() {
-    if (options_.role != Win32Options::Role::program) {
-        nextChequeAt_ = Clock::now() + kScreensaverHold; // a screensaver is silent
-        return;
-    }
     if (options_.desktop.mute) return;
     if (!beeper_.beep()) MessageBeep(MB_OK);
 }
 
 } // namespace
 
-std::unique_ptr<Device> makeWin32Device(const Win32Options& options) {
-    return std::make_unique<Win32Device>(options);
-}
-
-int exitStatusFor(const ProgramEnded& ended) {
-    return ended.status;
+int runOnWindows(const Win32Options& options, const std::optional<ChequeReference>& replay) {
+    Win32Device device(options);
+    Program program(device, replay);
+    return runFrameLoop(program, device, realPaceClock(), options.desktop.autoSeconds).status;
 }

@@ -1,7 +1,7 @@
 #include "devices/win32/win32_system.h"
 
-#include "app/version.h"
-#include "devices/win32/png_bytes.h"
+#include "devices/common/picture_name.h"
+#include "screen_files/png_image.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -11,8 +11,6 @@
 #include <io.h>
 
 namespace {
-
-constexpr int kMostNamesTried = 1000;
 
 std::atomic<bool> interrupted{false};
 HANDLE interruptWake = nullptr;
@@ -42,12 +40,8 @@ std::string windowsMessage(DWORD error) {
 }
 
 std::wstring fileName(const SYSTEMTIME& now, int attempt) {
-    wchar_t name[64];
-    swprintf(name, 64, L"cheque12-%04d-%02d-%02d-%02d%02d%02d", now.wYear, now.wMonth, now.wDay,
-             now.wHour, now.wMinute, now.wSecond);
-    std::wstring result = name;
-    if (attempt > 1) result += L"-" + std::to_wstring(attempt);
-    return result + L".png";
+    return wideFrom(pictureFileName(now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                                    attempt));
 }
 
 } // namespace
@@ -95,11 +89,10 @@ std::wstring picturesFolder() {
 std::string savePicture(const std::wstring& folder, const Framebuffer& pixels,
                         const Palette& palette, const std::string& reference) {
     if (folder.empty()) return "cheque12: cannot save the picture: Windows names no Pictures folder";
-    std::vector<std::uint8_t> bytes =
-        screenPngBytes(pixels, palette, {{"cheque12", reference}, {"Software", std::string("cheque12 ") + kVersion}});
+    std::vector<std::uint8_t> bytes = encodeScreenPng(pixels, palette, reference);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    for (int attempt = 1; attempt <= kMostNamesTried; ++attempt) {
+    for (int attempt = 1; attempt <= kMostPictureNames; ++attempt) {
         std::wstring path = folder + L"\\" + fileName(now, attempt);
         // CREATE_NEW: a file that is there already, even one made a moment ago, is left alone.
         HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

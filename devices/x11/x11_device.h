@@ -8,25 +8,21 @@
 // The picture is shown at the largest whole scale that fits the window, centred on
 // black, and follows the window's size. Only the tiles that changed since the last
 // present are converted and sent, at most once a display refresh; between cheques the
-// program sleeps on the X connection and the signals' wake-up, and costs nothing.
+// device sleeps on the X connection and the signals' wake-up, and costs nothing.
+// ProgramEnded is thrown from the constructor when the display or the window cannot be
+// had, before there is any program to end.
 #include "app/command_line.h"
-#include "devices/pacing/given_picture.h"
-#include "devices/pacing/pacing.h"
-#include "devices/sdl/changed_tiles.h"
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/frame_loop.h"
+#include "devices/xlib/xlib_presenter.h"
 #include "display/device.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-class X11Device : public Device {
+class X11Device : public Device, public FrameHost {
   public:
     // Connects to the display and checks the window the options name; if either cannot
     // be had, says why in one line and ends the program with status 1.
@@ -36,60 +32,28 @@ class X11Device : public Device {
     X11Device(const X11Device&) = delete;
     X11Device& operator=(const X11Device&) = delete;
 
-    bool isMonochrome() override { return depth_ == 1; }
+    bool isMonochrome() override { return attributes_.depth == 1; }
     bool openDisplay() override;
-    void present(const Picture& picture) override;
-    void endOfPass() override;
-    std::string takeKey() override;
-    void waitForAnyKey() override {} // no key can come
-    void chequeBegun(const ChequeShown&) override {}
-    void beep() override;
     LocalTime localTime() override;
     void writeTerminal(std::string_view utf8, bool isError) override;
 
+    void waitForEvents(std::optional<MonotonicTime> until) override;
+    std::string takeKey() override { return {}; } // no key can come
+    void show(GivenPicture& picture) override;
+    MonotonicDuration refreshPeriod() override { return std::chrono::microseconds(16667); }
+    void beep() override;
+    std::optional<ProgramEnded> endAsked() override;
+    bool hasWindow() override { return opened_; }
+
   private:
-    void handleEvents(std::optional<MonotonicTime> until);
     void handleEvent(const XEvent& event);
-    bool pictureWaiting() const;
-    void showIfDue();
-    void followWindowSize(int width, int height);
-    bool makeImage();
-    void dropImage();
-    void setColours();
-    void freeColours();
-    void fillBorders();
-    void drawRect(const PictureRect& change);
+    void takeEvents();
 
     DesktopOptions options_;
     Display* display_ = nullptr;
     Window window_ = 0;
-    Visual* visual_ = nullptr;
-    Colormap colormap_ = 0;
-    int depth_ = 0;
-    int width_ = 0, height_ = 0; // the window's size
+    XWindowAttributes attributes_{};
     bool opened_ = false;
     bool windowGone_ = false; // destroyed by whoever made it
-    GC gc_ = nullptr;
-
-    OutputRect place_{}; // where the picture lies in the window
-    std::vector<int> sourceColumn_; // for each output column of the picture, its picture column
-    XImage* image_ = nullptr;       // the picture at its output size
-    XShmSegmentInfo shm_{};
-    bool shmAttached_ = false;
-    bool shmRefused_ = false; // the server cannot share memory with us (another machine)
-    std::vector<char> imageMemory_; // without shared memory
-
-    std::uint32_t colours_[kAttributeCount] = {};
-    std::vector<unsigned long> allocatedColours_; // cells of the window's colour map we hold
-    Palette coloursOf_{};
-    bool coloursSet_ = false;
-
-    GivenPicture picture_;
-    ShownPicture shown_;
-    RefreshGate refreshGate_{std::chrono::microseconds(16667)};
-    PassPacer pacer_{kPassPeriod, kCatchUpLimit};
-    UnattendedReturn unattended_;
-    MonotonicTime lastLooked_{};
+    std::unique_ptr<XlibPresenter> presenter_;
 };
-
-std::unique_ptr<Device> makeScreensaverDevice(const DesktopOptions& options);

@@ -6,7 +6,6 @@
 #   same_pictures_on.sh SOURCE_DIR BUILD_DIR TRIPLE NATIVE_SNAPSHOT [unit]
 set -euo pipefail
 SOURCE=$1 BUILD=$2 TRIPLE=$3 NATIVE=$4 UNIT=${5:-}
-SKIP=77
 
 # The emulator and the ELF header's e_machine, as its two bytes lie in the file.
 case $TRIPLE in
@@ -19,13 +18,8 @@ powerpc64le-linux-gnu) emulator=qemu-ppc64le machine=1500 ;;
 *) echo "FAIL: no such target: $TRIPLE" >&2; exit 1 ;;
 esac
 
-for tool in "$TRIPLE-g++" "$emulator"; do
-    command -v "$tool" >/dev/null && continue
-    # On CI a missing tool is a broken set-up, not a reason to skip.
-    [ -n "${CI:-}" ] && { echo "FAIL: $tool is missing (packages g++-$TRIPLE qemu-user)" >&2; exit 1; }
-    echo "SKIP: $tool is missing" >&2
-    exit $SKIP
-done
+source "$SOURCE/tests/scripts/checks.sh"
+need_tools "packages g++-$TRIPLE qemu-user" "$TRIPLE-g++" "$emulator"
 
 # Only what the comparison needs is built: the snapshot tool, and the unit tests if asked
 # for (with GoogleTest from its sources, as the installed one is this machine's).
@@ -37,11 +31,10 @@ if [ "$UNIT" = unit ]; then
 fi
 mkdir -p "$BUILD"
 log=$BUILD/build.log
-cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/$TRIPLE.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DCHEQUE12_DESKTOP=OFF -DCHEQUE12_WERROR=ON "${options[@]}" \
-      >"$log" 2>&1 || { cat "$log" >&2; exit 1; }
-cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target "${targets[@]}" >>"$log" 2>&1 ||
-    { tail -40 "$log" >&2; exit 1; }
+: >"$log"
+logged "$log" cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/$TRIPLE.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCHEQUE12_DESKTOP=OFF -DCHEQUE12_WERROR=ON "${options[@]}"
+logged "$log" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target "${targets[@]}"
 OTHER="$BUILD/cheque12-snapshot"
 file_type=$(od -An -tx1 -j18 -N2 "$OTHER" | tr -d ' ')
 [ "$file_type" = "$machine" ] ||

@@ -74,6 +74,24 @@ h.main(async ({ browser, url }) => {
       assert.match(next, LABEL);
       assert.notEqual(next.replace(/being drawn|finished.*/, ''), before.replace(/being drawn|finished.*/, ''), 'a new cheque, a new label');
     }],
+    ['a replayed cheque\'s contact screen is named with its text too', async () => {
+      const replay = await browser.newPage();
+      try {
+        await replay.evaluateOnNewDocument(h.instrumentPage, INSTANT);
+        await replay.goto(url + '#2026-12-24T12:34:56.78/3', { waitUntil: 'load' });
+        const replaySession = await replay.createCDPSession();
+        await replaySession.send('Accessibility.enable');
+        const label = async () => name((await replaySession.send('Accessibility.getFullAXTree')).nodes
+          .filter(n => !n.ignored).find(n => n.role && n.role.value === 'image'));
+        assert.ok(await h.waitFor(() => replay.evaluate(() => cheque12Page.phase === 'waiting'), 30),
+                  'the replayed pattern never finished');
+        await replay.keyboard.press('Space');
+        assert.ok(await h.waitFor(async () => /contact screen/i.test(await label()), 10), 'no contact screen named');
+        assert.match(await label(), /^The contact screen: For further information on the Vireth Fractals.*plix@example\.com/);
+      } finally {
+        await replay.close();
+      }
+    }],
     ['Tab reaches the three buttons, which carry their keys', async () => {
       const reached = [];
       for (let i = 0; i < 8; ++i) {

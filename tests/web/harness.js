@@ -61,8 +61,10 @@ function serve(dir) {
 // Headless Chromium with an empty profile and home of its own, which it leaves behind.
 async function startBrowser() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'cheque12-web.'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync',
+  // A real window's size, as the viewport's: headless Chromium's output is otherwise
+  // 780 x 580, and its compositor skips drawing what falls outside it.
+  const args = ['--window-size=1400,1000', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--user-data-dir=' + path.join(home, 'profile')];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({

@@ -6,23 +6,14 @@
 #   build.sh SOURCE_DIR BUILD_DIR PREFIX NATIVE_SNAPSHOT
 set -euo pipefail
 SOURCE=$1 BUILD=$2 PREFIX=$3 NATIVE_SNAPSHOT=$4
-SKIP=77
+source "$SOURCE/tests/scripts/checks.sh"
+need_tools "scripts/windows installs it" x86_64-w64-mingw32-g++-posix wine wineserver Xvfb icotool
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb icotool; do
-    command -v "$tool" >/dev/null && continue
-    # On CI a missing tool is a broken set-up, not a reason to skip.
-    [ -n "${CI:-}" ] && { echo "FAIL: $tool is missing (scripts/windows installs it)" >&2; exit 1; }
-    echo "SKIP: $tool is missing (scripts/windows installs it)" >&2
-    exit $SKIP
-done
-
-cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/x86_64-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON \
-      -DCHEQUE12_HOST_SNAPSHOT="$NATIVE_SNAPSHOT" >"$BUILD.log" 2>&1 ||
-    { cat "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" >>"$BUILD.log" 2>&1 || { tail -40 "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12_win32_keys_test >>"$BUILD.log" 2>&1 ||
-    { tail -40 "$BUILD.log" >&2; exit 1; }
+: >"$BUILD.log"
+logged "$BUILD.log" cmake -S "$SOURCE" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$SOURCE/cmake/x86_64-w64-mingw32.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCHEQUE12_WERROR=ON -DCHEQUE12_HOST_SNAPSHOT="$NATIVE_SNAPSHOT"
+logged "$BUILD.log" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}"
+logged "$BUILD.log" cmake --build "$BUILD" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12_win32_keys_test
 # The screensaver settings' stand-in, for the preview.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O1 -Wall -Wextra -Werror -static -s \
     -o "$BUILD/preview_host.exe" "$SOURCE/tests/windows/preview_host.cpp"

@@ -1,9 +1,12 @@
-// cheque12 on the desktop: makes up cheques and draws each one's Vireth pattern over it.
+// cheque12 on the Linux desktop: makes up cheques and draws each one's Vireth pattern over
+// it, in a window of its own through SDL or, as a screensaver, in someone else's through
+// Xlib. Either way the one frame loop drives the program.
 #include "app/command_line.h"
 #include "app/program.h"
+#include "devices/common/frame_loop.h"
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
-#include "devices/sdl/desktop.h"
+#include "devices/sdl/sdl_device.h"
 #include "devices/x11/xscreensaver_list.h"
 #ifdef CHEQUE12_WITH_X11
 #include "devices/x11/x11_device.h"
@@ -15,14 +18,22 @@
 
 namespace {
 
-// A window of its own through SDL, or, as a screensaver, someone else's through Xlib.
-std::unique_ptr<Device> makeDevice(const DesktopOptions& options) {
-    if (!options.isScreensaver()) return makeDesktopDevice(options);
+template <class Host> ProgramEnded runOn(Host& host, const CommandLine& command) {
+    Program program(host, command.replay);
+    return runFrameLoop(program, host, realPaceClock(), command.options.autoSeconds);
+}
+
+ProgramEnded run(const CommandLine& command) {
+    if (!command.options.isScreensaver()) {
+        SdlDevice device(command.options);
+        return runOn(device, command);
+    }
 #ifdef CHEQUE12_WITH_X11
-    return makeScreensaverDevice(options);
+    X11Device device(command.options);
+    return runOn(device, command);
 #else
     std::fputs("cheque12: this build cannot draw into an X window\n", stderr);
-    throw ProgramEnded{1};
+    return {1};
 #endif
 }
 
@@ -40,9 +51,8 @@ int main(int argc, char** argv) {
     if (command.action == CommandLine::Action::installScreensaver) return installScreensaver(homeFolder());
     if (auto status = answerWithoutRunning(command, startedWithoutStandardOutput())) return *status;
     try {
-        auto device = makeDevice(command.options);
-        runProgram(*device, command.replay);
-    } catch (const ProgramEnded& ended) {
-        return exitStatusFor(ended); // the device has given the display back by now
+        return exitStatusFor(run(command)); // the device has given the display back by now
+    } catch (const ProgramEnded& ended) { // a window or a display gone from under it
+        return exitStatusFor(ended);
     }
 }

@@ -1,4 +1,4 @@
-#include "devices/sdl/sdl_layout.h"
+#include "devices/common/picture_layout.h"
 
 #include "display/device.h"
 

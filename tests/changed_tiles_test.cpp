@@ -1,4 +1,4 @@
-#include "devices/sdl/changed_tiles.h"
+#include "devices/common/changed_tiles.h"
 
 #include <gtest/gtest.h>
 

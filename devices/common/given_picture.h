@@ -13,7 +13,7 @@ struct GivenPicture {
     std::uint64_t shownVersion = ~std::uint64_t{0};
     bool redrawWanted = true; // the window lost its content (expose, resize), or is new
 
-    // Called by present().
+    // Called by the frame loop after each step of the program.
     void take(const Picture& picture) {
         pixels = &picture.pixels;
         palette = &picture.palette;

@@ -1,52 +1,22 @@
 #pragma once
-// The devices' two clocks of drawing, kept free of any clock so tests can drive them:
-// the pace of the pattern's passes and the gate that lets a picture out at most once a
-// display refresh. Both are given the monotonic time; the wall clock never enters.
+// The hosts' timing around the program's passes, free of any clock so tests can drive
+// it: when a pass may begin so that it is shown with the others of its display refresh,
+// the gate that lets a picture out at most once a refresh, and the exhibition mode's
+// patience. All of it works on the monotonic time; the wall clock never enters.
+#include "app/pass_pace.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
 
-using MonotonicTime = std::chrono::steady_clock::time_point;
-using MonotonicDuration = std::chrono::steady_clock::duration;
-
-inline constexpr MonotonicDuration kPassPeriod = std::chrono::nanoseconds(1'000'000'000 / 300);
-// Passes late by up to this much are made up for; after a longer stall the drawing goes
-// on at its pace without rushing.
-inline constexpr MonotonicDuration kCatchUpLimit = 10 * kPassPeriod;
-
-// The monotonic clock a device paces its drawing by, and its sleep: the real one, or a
-// pretend one in tests, so the device's own loop can be run through a second at once.
+// The monotonic clock a host reads: the real one, or a pretend one in tests.
 class PaceClock {
   public:
     virtual ~PaceClock() = default;
     virtual MonotonicTime now() = 0;
-    // Returns at `when`, or at once if that has passed.
-    virtual void sleepUntil(MonotonicTime when) = 0;
 };
-// std::chrono::steady_clock, with relative sleeps.
+// std::chrono::steady_clock.
 PaceClock& realPaceClock();
-
-// Passes at a steady rate. A pass that comes late by up to catchUpLimit (a present that
-// waited for the display) is made up for by the next ones; after a longer stall (the
-// program stopped, the machine suspended) the drawing goes on from now at its pace,
-// without a burst of passes to catch up.
-class PassPacer {
-  public:
-    PassPacer(MonotonicDuration period, MonotonicDuration catchUpLimit)
-        : period_(period), catchUpLimit_(catchUpLimit) {}
-
-    // Called as a pass ends at `now`: when the next one may begin (now or later).
-    MonotonicTime nextPassAt(MonotonicTime now);
-    // Whether, at `now`, the pass after the one begun last is due already: the drawing is
-    // catching up, and the passes due come back to back.
-    bool behindAt(MonotonicTime now) const { return started_ && next_ + period_ <= now; }
-
-  private:
-    MonotonicDuration period_;
-    MonotonicDuration catchUpLimit_;
-    MonotonicTime next_{};
-    bool started_ = false;
-};
 
 // When to begin a pass that is due at `due`: one not yet due also waits for the moment
 // the window can next show a picture, and is drawn then with the others due by then. The
