@@ -210,7 +210,7 @@ while IFS='|' read -r picture reason; do
     expect 2 "$picture: cannot check: $reason"
 done <<'CASES'
 text.png|not a picture: neither a JPEG nor a PNG file
-cut.png|the file is damaged or cut short (Read Error)
+cut.png|the file is damaged or cut short (it ends inside a chunk)
 wide.png|no cheque found
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
