@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
 
 namespace paper {
 
@@ -50,25 +51,6 @@ const std::array<double, 256>& linearLevels() {
         return l;
     }();
     return levels;
-}
-
-// The tone curve the capture is taken to have, both ways: sRGB's, which most cameras and
-// scanners approximate.
-double encodedLevel(double linear) {
-    linear = std::clamp(linear, 0.0, 1.0);
-    return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
-double decodeLevel(double encoded) {
-    // Interpolated in a table: it is asked for a few million times.
-    constexpr int kSteps = 4096;
-    static const std::array<double, kSteps + 1> table = [] {
-        std::array<double, kSteps + 1> t{};
-        for (int i = 0; i <= kSteps; ++i) t[i] = linearFromSrgb(double(i) / kSteps);
-        return t;
-    }();
-    double x = std::clamp(encoded, 0.0, 1.0) * kSteps;
-    int i = std::min(int(x), kSteps - 1);
-    return table[i] + (x - i) * (table[i + 1] - table[i]);
 }
 
 // Brightness and two colour differences, in linear light. Compression keeps the first
@@ -307,6 +289,291 @@ std::string pixelsText(const RegionFinding& f) {
     return text;
 }
 
+
+// The tiles residuals are summed over: 4 x 4 picture pixels of the screen's grid, so that
+// none straddles a text cell.
+constexpr int kTile = 4;
+constexpr int kTileLeft = kChequeArea.left / kTile, kTileTop = kChequeArea.top / kTile;
+constexpr int kTileColumns = kChequeArea.right / kTile - kTileLeft + 1, kTileRows = kChequeArea.bottom / kTile - kTileTop + 1;
+// What a print does to edges the model does not follow (dot gain, a printer's own tone
+// curve) shows in a tile in proportion to the edges of each kind in it: a constant, the
+// letters', the form's and the pattern's edge lengths, and the pattern's lone dots.
+constexpr int kEdgeKinds = 5;
+int edgeKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+
+// Tiles are told apart by the contrast within them into this many groups, besides the flat.
+constexpr int kContrastGroups = 6;
+// A tile whose squared excess is its group's 95th percentile scores this much.
+constexpr double kExcessScale = 3.5;
+
+struct Tile {
+    int left = kWidth, top = kHeight, right = -1, bottom = -1; // cheque area pixels
+    Colour residual{};  // seen less expected, summed, brightness and colour differences
+    double contrast = 0; // the squared steps between neighbours of what is expected
+    double lumaResidual = 0;
+    double excess = 0; // the brightness's squared excess over what any registration allows, summed
+    std::array<double, 5> edges{1, 0, 0, 0, 0}; // see kEdgeKinds
+    bool hasLetters = false, hasForm = false, hasReds = false;
+    bool flagged = false;
+    double score = 0; // how far out it lies, where flagged
+};
+
+struct Judged {
+    std::vector<Tile> tiles;
+    double worstScore = 0;
+    double edgeStray = 0;
+};
+
+// Each tile's contrast group: 0 for the flat, then groups of as many tiles each.
+std::vector<int> contrastGroups(const std::vector<double>& contrast) {
+    std::vector<double> sorted;
+    for (double c : contrast)
+        if (c > 1e-8) sorted.push_back(c);
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<double> bounds;
+    for (int g = 1; g < kContrastGroups; ++g)
+        if (!sorted.empty()) bounds.push_back(sorted[sorted.size() * std::size_t(g) / kContrastGroups]);
+    std::vector<int> group(contrast.size());
+    for (std::size_t t = 0; t < contrast.size(); ++t)
+        group[t] = contrast[t] <= 1e-8 ? 0 : 1 + int(std::upper_bound(bounds.begin(), bounds.end(), contrast[t]) - bounds.begin());
+    return group;
+}
+
+// How far each of `sums` lies out among those of its contrast group, in units of the
+// group's spread: robustly, from the middle 95 % of the group, so that an alteration's
+// few tiles cannot widen it; a group's spread is at least the less contrasted one's.
+std::vector<double> scoresAmongLikes(const std::vector<Colour>& sums, const std::vector<double>& contrast,
+                                     const Colour& weight) {
+    const std::size_t n = sums.size();
+    const std::vector<int> group = contrastGroups(contrast);
+    std::vector<double> score(n, 0.0);
+    std::array<double, kChannels> floorSpread{};
+    floorSpread.fill(1.0 / 255 / 4 * kTile);
+    for (int g = 0; g <= kContrastGroups; ++g) {
+        std::array<double, kChannels> centre{}, spread{};
+        for (int c = 0; c < kChannels; ++c) {
+            std::vector<double> v;
+            for (std::size_t t = 0; t < n; ++t)
+                if (group[t] == g) v.push_back(sums[t][c]);
+            if (v.size() < 20) {
+                spread[c] = floorSpread[c], centre[c] = 0;
+                continue;
+            }
+            centre[c] = median(v);
+            for (double& x : v) x = std::abs(x - centre[c]);
+            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
+            std::nth_element(v.begin(), at, v.end());
+            spread[c] = std::max(floorSpread[c], *at / 1.96);
+            floorSpread[c] = spread[c];
+        }
+        for (std::size_t t = 0; t < n; ++t)
+            if (group[t] == g)
+                for (int c = 0; c < kChannels; ++c)
+                    score[t] = std::max(score[t], weight[c] * std::abs(sums[t][c] - centre[c]) / spread[c]);
+    }
+    return score;
+}
+
+// How far each tile's squared excess lies beyond those of its contrast group: as a
+// multiple of the group's 95th percentile, so that an alteration's few tiles cannot raise it.
+std::vector<double> excessAmongLikes(const std::vector<double>& excess, const std::vector<double>& contrast) {
+    const std::vector<int> group = contrastGroups(contrast);
+    std::vector<double> score(excess.size(), 0.0);
+    double floor = std::pow(1.0 / 255, 2) * kTile * kTile;
+    for (int g = 0; g <= kContrastGroups; ++g) {
+        std::vector<double> v;
+        for (std::size_t t = 0; t < excess.size(); ++t)
+            if (group[t] == g) v.push_back(excess[t]);
+        if (v.size() >= 20) {
+            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
+            std::nth_element(v.begin(), at, v.end());
+            floor = std::max(floor, *at);
+        }
+        for (std::size_t t = 0; t < excess.size(); ++t)
+            if (group[t] == g) score[t] = kExcessScale * std::sqrt(excess[t] / floor);
+    }
+    return score;
+}
+
+// Takes from each tile's residual what its edges explain, fitted over all tiles by least
+// squares, then again without the tiles the first fit leaves far out (an alteration's).
+void removeEdgeBias(std::vector<Tile>& tiles) {
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<std::uint8_t> used(tiles.size(), 1);
+        std::vector<double> b(kEdgeKinds, 0.0);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> a(kEdgeKinds * kEdgeKinds, 0.0);
+            b.assign(kEdgeKinds, 0.0);
+            for (std::size_t t = 0; t < tiles.size(); ++t) {
+                if (!used[t]) continue;
+                const auto& e = tiles[t].edges;
+                for (int p = 0; p < kEdgeKinds; ++p) {
+                    b[p] += e[p] * tiles[t].residual[c];
+                    for (int q = 0; q < kEdgeKinds; ++q) a[p * kEdgeKinds + q] += e[p] * e[q];
+                }
+            }
+            for (int k = 0; k < kEdgeKinds; ++k) a[k * kEdgeKinds + k] += 1e-6;
+            if (!solve(a, b, kEdgeKinds)) return;
+            std::vector<double> left;
+            auto leftOf = [&](const Tile& tile) {
+                double r = tile.residual[c];
+                for (int k = 0; k < kEdgeKinds; ++k) r -= b[k] * tile.edges[k];
+                return r;
+            };
+            for (const Tile& tile : tiles) left.push_back(std::abs(leftOf(tile)));
+            const double spread = 1.4826 * median(left);
+            for (std::size_t t = 0; t < tiles.size(); ++t) used[t] = std::abs(leftOf(tiles[t])) < 5 * spread + 1e-9;
+        }
+        for (Tile& tile : tiles)
+            for (int k = 0; k < kEdgeKinds; ++k) tile.residual[c] -= b[k] * tile.edges[k];
+    }
+}
+
+Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Colour>& observed, const Shares& shares,
+                  const Fit& fit, const std::vector<std::pair<double, double>>& allowed) {
+    Judged judged;
+    judged.tiles.assign(std::size_t(kTileColumns) * kTileRows, Tile{});
+    auto tileOf = [](int x, int y) {
+        return std::size_t((y + kChequeArea.top) / kTile - kTileTop) * kTileColumns + std::size_t((x + kChequeArea.left) / kTile - kTileLeft);
+    };
+    auto luma = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            Tile& t = judged.tiles[tileOf(x, y)];
+            t.left = std::min(t.left, x), t.right = std::max(t.right, x);
+            t.top = std::min(t.top, y), t.bottom = std::max(t.bottom, y);
+            const int own = map.at(x, y);
+            // Letters a pixel away count: blur carries them over.
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int k = map.at(x + dx, y + dy);
+                    t.hasLetters |= k == kLetters;
+                    t.hasForm |= k == kForm;
+                }
+            t.hasReds |= own >= colour::kFirstRed && own <= colour::kLastRed;
+            bool lone = edgeKindOf(own) == 3;
+            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int next = map.at(x + dx, y + dy);
+                if (next == own) continue;
+                if (int kind = std::max(edgeKindOf(own), edgeKindOf(next))) t.edges[std::size_t(kind)] += 0.5;
+                lone &= edgeKindOf(next) != 3;
+            }
+            t.edges[4] += lone;
+            const double here = luma(model.mean[own]);
+            t.contrast += std::pow(here - luma(model.mean[map.at(x + 1, y)]), 2) +
+                          std::pow(here - luma(model.mean[map.at(x, y + 1)]), 2);
+            // The cheque area's outermost pixels border a paper whose edge the print does
+            // not place to a fraction of a pixel: they are not judged (the pattern never
+            // reaches the side ones, and the form lies far inside).
+            if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) continue;
+            const Colour p = fit.predicted(model, shares[i], i);
+            Colour r;
+            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
+            const Colour o = opponent(r);
+            for (int c = 0; c < kChannels; ++c) t.residual[c] += o[c];
+            const double seen = luma(observed[i]);
+            t.excess += std::pow(std::max({0.0, allowed[i].first - seen, seen - allowed[i].second}), 2);
+        }
+    const std::size_t n = judged.tiles.size();
+    removeEdgeBias(judged.tiles);
+    std::vector<Colour> sums(n), wideSums(n, Colour{});
+    std::vector<double> contrast(n), wideContrast(n, 0.0), excess(n), wideExcess(n, 0.0);
+    for (std::size_t t = 0; t < n; ++t) {
+        Tile& tile = judged.tiles[t];
+        tile.lumaResidual = tile.residual[0];
+        sums[t] = tile.residual, contrast[t] = tile.contrast, excess[t] = tile.excess;
+    }
+    // 3 x 3 tiles: a wider alteration's faint evidence, and the colour differences that
+    // compression spreads wider than a tile.
+    for (int ty = 0; ty < kTileRows; ++ty)
+        for (int tx = 0; tx < kTileColumns; ++tx) {
+            const std::size_t t = std::size_t(ty) * kTileColumns + tx;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = tx + dx, ny = ty + dy;
+                    if (nx < 0 || ny < 0 || nx >= kTileColumns || ny >= kTileRows) continue;
+                    const std::size_t u = std::size_t(ny) * kTileColumns + nx;
+                    for (int c = 0; c < kChannels; ++c) wideSums[t][c] += sums[u][c];
+                    wideContrast[t] += contrast[u];
+                    wideExcess[t] += excess[u];
+                }
+        }
+    // The brightness alone: compression halves the colour differences' resolution and
+    // rings them within its blocks, and every alteration changes the brightness.
+    std::vector<double> score = scoresAmongLikes(sums, contrast, {1, 0, 0});
+    std::vector<double> wideScore = scoresAmongLikes(wideSums, wideContrast, {1, 0, 0});
+    const std::vector<double> excessScore = excessAmongLikes(excess, contrast);
+    {
+        // How far the face's print (the form and the letters, away from the pattern) strays
+        // beyond any registration, against its contrast: a capture lined up most of a pixel
+        // off strays everywhere alike, an alteration in a few tiles.
+        std::vector<double> strays, steps;
+        for (std::size_t t = 0; t < n; ++t) {
+            const Tile& tile = judged.tiles[t];
+            if ((tile.hasForm || tile.hasLetters) && !tile.hasReds && contrast[t] > 1e-8)
+                strays.push_back(excess[t]), steps.push_back(contrast[t]);
+        }
+        if (strays.size() >= 20) {
+            auto at = strays.begin() + std::ptrdiff_t(strays.size() * 95 / 100);
+            std::nth_element(strays.begin(), at, strays.end());
+            judged.edgeStray = std::sqrt(*at / std::max(1e-12, median(steps)));
+        }
+    }
+    const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast);
+    for (std::size_t t = 0; t < n; ++t) {
+        score[t] = std::max(score[t], excessScore[t]);
+        wideScore[t] = std::max(wideScore[t], wideExcessScore[t]);
+    }
+    for (std::size_t t = 0; t < n; ++t) {
+        judged.worstScore = std::max({judged.worstScore, score[t], wideScore[t]});
+        judged.tiles[t].flagged |= score[t] > kDifferingScore;
+        judged.tiles[t].score = score[t];
+    }
+    // A wide sum that stands out marks its most telling tile.
+    for (int ty = 0; ty < kTileRows; ++ty)
+        for (int tx = 0; tx < kTileColumns; ++tx) {
+            const std::size_t t = std::size_t(ty) * kTileColumns + tx;
+            if (wideScore[t] <= kDifferingScore) continue;
+            std::size_t strongest = t;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = tx + dx, ny = ty + dy;
+                    if (nx < 0 || ny < 0 || nx >= kTileColumns || ny >= kTileRows) continue;
+                    const std::size_t u = std::size_t(ny) * kTileColumns + nx;
+                    if (score[u] > score[strongest]) strongest = u;
+                }
+            judged.tiles[strongest].flagged = true;
+            judged.tiles[strongest].score = std::max(judged.tiles[strongest].score, wideScore[t]);
+        }
+    return judged;
+}
+
+// The pixels redder than the ground by far more than its noise, where the pattern's reds
+// should not be: a pattern, if they are many, but not the one redrawn.
+std::optional<RegionFinding> redsElsewhere(const ClassMap& map, const Model& model, const std::vector<Colour>& observed,
+                                           const Colour& groundNoise) {
+    constexpr double kFarRedder = 5;
+    RegionFinding f{Region::pattern, "", kWidth, kHeight, -1, -1};
+    int count = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            const int own = map.at(x, y);
+            if (own >= colour::kFirstRed && own <= colour::kLastRed) continue;
+            Colour ground;
+            for (int c = 0; c < kChannels; ++c) ground[c] = model.mean[kGround][c] * model.light[i][c];
+            if (opponent(observed[i])[1] - opponent(ground)[1] < kFarRedder * std::sqrt(2.0) * groundNoise[0]) continue;
+            ++count;
+            f.left = std::min(f.left, x), f.right = std::max(f.right, x);
+            f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
+        }
+    // A pattern paints at least a few hundred pixels.
+    if (count * 1000 < kPixels) return std::nullopt;
+    f.where = pixelsText(f);
+    return f;
+}
+
 } // namespace
 
 const char* regionName(Region region) {
@@ -321,8 +588,7 @@ const char* regionName(Region region) {
     return "";
 }
 
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
-                       double capturePixelsPerPicturePixel) {
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette) {
     Judgement j;
     const int s = straightened.width / kWidth;
     if (s < 1 || straightened.width != s * kWidth || straightened.height != s * kHeight ||
@@ -446,29 +712,19 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     fit.fitLight(model, shares);
     fit.fitColours(model, shares);
 
-    // The noise of each class, from the residuals of its pixels, robustly.
-    std::array<Colour, kClassCount> noise{}, opponentNoise{};
+    // The noise on the ground, from its pixels' residuals, robustly: most of them lie away
+    // from any edge, where only noise tells.
+    Colour groundNoise{};
     {
-        std::array<std::array<std::vector<double>, kChannels>, kClassCount> residuals, opponentResiduals;
+        std::array<std::vector<double>, kChannels> residuals;
         for (std::size_t i = 0; i < kPixels; ++i) {
-            if (!fit.used[i]) continue;
-            Colour p = fit.predicted(model, shares[i], i), r;
-            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
-            Colour o = opponent(r);
-            for (int c = 0; c < kChannels; ++c) {
-                residuals[map.classOf[i]][c].push_back(std::abs(r[c]));
-                opponentResiduals[map.classOf[i]][c].push_back(std::abs(o[c]));
-            }
+            if (!fit.used[i] || map.classOf[i] != kGround) continue;
+            Colour p = fit.predicted(model, shares[i], i);
+            for (int c = 0; c < kChannels; ++c) residuals[c].push_back(std::abs(observed[i][c] - p[c]));
         }
-        for (int k = 0; k < kClassCount; ++k)
-            for (int c = 0; c < kChannels; ++c) {
-                // Quantisation to 8 bits is the least noise there is.
-                noise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(residuals[k][c]));
-                opponentNoise[k][c] = std::max(1.0 / 255 / 4, 1.4826 * median(opponentResiduals[k][c]));
-            }
+        // Quantisation to 8 bits is the least noise there is.
+        for (int c = 0; c < kChannels; ++c) groundNoise[c] = std::max(1.0 / 255 / 4, 1.4826 * median(residuals[c]));
     }
-    noise[kOutside] = noise[kGround];
-    opponentNoise[kOutside] = opponentNoise[kGround];
 
     // The quality a comparison needs.
     if (sigma > kLargestBlurSigma) {
@@ -489,7 +745,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         double separation = 0;
         for (int c = 0; c < kChannels; ++c)
             separation = std::max(separation, std::abs(model.mean[k][c] - model.mean[kGround][c]) /
-                                                  std::hypot(noise[k][c], noise[kGround][c]));
+                                                  (std::sqrt(2.0) * groundNoise[c]));
         if (separation < weakest) weakest = separation, weakestClass = k;
     }
     j.measures.weakestContrast = weakest;
@@ -498,303 +754,107 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         j.reason = "over-exposed: the light parts of the cheque are white out; use less light or exposure";
         return j;
     }
+    // Too little light leaves too few levels for a changed pixel to tell, whatever the noise.
+    const double groundLevel = luminance(model.mean[kGround]) * luminance(model.light[kPixels / 2]);
+    if (groundLevel < 0.03) {
+        j.reason = "too dark: light the cheque better or expose longer";
+        return j;
+    }
     if (weakest < kLeastContrast) {
-        double groundLevel = luminance(model.mean[kGround]) * luminance(model.light[kPixels / 2]);
-        if (groundLevel < 0.03) j.reason = "too dark: light the cheque better or expose longer";
-        else if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
-        else if (weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed)
+        if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
+        else if (weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed) {
+            // Reds that are not where the redraw has them, while the capture shows reds
+            // elsewhere: the pattern is another's.
+            if (auto elsewhere = redsElsewhere(map, model, observed, groundNoise)) {
+                j.verdict = Verdict::altered;
+                j.findings.push_back(*elsewhere);
+                return j;
+            }
             j.reason = "the pattern's reds cannot be told from the ground: capture it in colour, in better light";
-        else j.reason = "the printed colours are too faint or too noisy to tell apart: capture it in better light";
+        } else j.reason = "the printed colours are too faint or too noisy to tell apart: capture it in better light";
         return j;
     }
 
-    std::array<Colour, kClassCount> encodedMean{};
-    for (int k = 0; k < kClassCount; ++k)
-        for (int c = 0; c < kChannels; ++c) encodedMean[k][c] = encodedLevel(model.mean[k][c]);
-    // Each pixel against what any registration within the tolerance would show.
-    // The blur measured is the edges' mean: a capture may be as sharp as the picture in places.
-    using Weights = std::array<double, kSpan>;
-    std::vector<std::pair<Weights, Weights>> variants;
-    for (int ny = -1; ny <= 1; ++ny)
-        for (int nx = -1; nx <= 1; ++nx)
-            variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
-                                  blurWeights(sigma, ny * kRegistrationTolerance, s));
-    variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
-    std::vector<Colour> lowest(kPixels, Colour{1e300, 1e300, 1e300}), highest(kPixels, Colour{-1e300, -1e300, -1e300});
-    for (const auto& [across, down] : variants) {
-            Shares moved = classShares(map, mixed, unmixed, across, down);
+    // Compared at the scale the capture carries. Compression keeps a patch's mean and
+    // spoils its detail (JPEG quantises 8 x 8 blocks and halves the colour's resolution),
+    // blur and registration move light across an edge without losing it, and an
+    // alteration changes a cluster of picture pixels the same way: so the residuals are
+    // summed over tiles of the text grid, 4 x 4 picture pixels, and over 3 x 3 tiles, and
+    // each sum is weighed against the sums of the capture's own tiles of like contrast.
+    // Each pixel's brightness as any registration within the tolerance would show it, and
+    // as a capture as sharp as the picture would.
+    std::vector<std::pair<double, double>> allowed(kPixels, {1e300, -1e300});
+    {
+        std::vector<std::pair<std::array<double, kSpan>, std::array<double, kSpan>>> variants;
+        for (int ny = -1; ny <= 1; ++ny)
+            for (int nx = -1; nx <= 1; ++nx)
+                variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
+                                      blurWeights(sigma, ny * kRegistrationTolerance, s));
+        variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
+        for (const auto& [across, down] : variants) {
+            const Shares moved = classShares(map, mixed, unmixed, across, down);
             for (std::size_t i = 0; i < kPixels; ++i) {
-                Colour p = opponent(fit.predicted(model, moved[i], i));
-                for (int c = 0; c < kChannels; ++c) {
-                    lowest[i][c] = std::min(lowest[i][c], p[c]);
-                    highest[i][c] = std::max(highest[i][c], p[c]);
-                }
-            }
-            // Where the blur mixed the colours after the tone curve rather than before (a
-            // printer's dithering, a camera's processing), an edge's pixels are lighter or
-            // darker than light mixing says: either is allowed.
-            for (int i : mixed) {
-                Colour encoded{};
-                for (int k = 0; k < kClassCount; ++k)
-                    if (moved[i][k] != 0)
-                        for (int c = 0; c < kChannels; ++c) encoded[c] += moved[i][k] * encodedMean[k][c];
-                Colour decoded;
-                for (int c = 0; c < kChannels; ++c) decoded[c] = decodeLevel(encoded[c]) * model.light[i][c];
-                Colour p = opponent(decoded);
-                for (int c = 0; c < kChannels; ++c) {
-                    lowest[i][c] = std::min(lowest[i][c], p[c]);
-                    highest[i][c] = std::max(highest[i][c], p[c]);
-                }
+                const double y = luminance(fit.predicted(model, moved[i], i));
+                allowed[i].first = std::min(allowed[i].first, y);
+                allowed[i].second = std::max(allowed[i].second, y);
             }
         }
-    // The colour differences may also lean halfway to a neighbour's within the reach of
-    // compression's blocks (JPEG's colour blocks span 16 capture pixels): they are blurred
-    // wider.
-    const double captureScale = capturePixelsPerPicturePixel > 0 ? capturePixelsPerPicturePixel : s;
-    const int kBleed = std::clamp(int(std::ceil(16 / captureScale)), 2, 8);
-    constexpr double kColourLean = 0.5;
-    // How many pixels of each class lie in a window: sums over the area above and left,
-    // over the cheque area and the paper around it.
-    const int kPad = kBleed + 1, kPaddedWidth = kWidth + 2 * kPad, kPaddedHeight = kHeight + 2 * kPad;
-    std::vector<std::array<int, kClassCount>> classCounts((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1));
-    auto countsAt = [&](int px, int py) -> std::array<int, kClassCount>& {
-        return classCounts[std::size_t(py) * (kPaddedWidth + 1) + px];
-    };
-    for (int py = 0; py < kPaddedHeight; ++py)
-        for (int px = 0; px < kPaddedWidth; ++px) {
-            auto& sum = countsAt(px + 1, py + 1);
-            for (int k = 0; k < kClassCount; ++k)
-                sum[k] = countsAt(px, py + 1)[k] + countsAt(px + 1, py)[k] - countsAt(px, py)[k];
-            ++sum[map.at(px - kPad, py - kPad)];
-        }
-    // A window's bounds in the padded sums.
-    auto window = [&](int x, int y) {
-        int left = x + kPad - kBleed, top = y + kPad - kBleed;
-        return std::array<int, 4>{left, top, left + 2 * kBleed + 1, top + 2 * kBleed + 1};
-    };
-    std::vector<Colour> seen(kPixels);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::size_t i = std::size_t(y) * kWidth + x;
-            seen[i] = opponent(observed[i]);
-            Colour own = opponent(fit.predicted(model, shares[i], i));
-            auto [left, top, right, bottom] = window(x, y);
-            for (int k = 0; k < kClassCount; ++k) {
-                if (countsAt(right, bottom)[k] - countsAt(right, top)[k] - countsAt(left, bottom)[k] +
-                        countsAt(left, top)[k] == 0)
-                    continue;
-                Colour lit;
-                for (int c = 0; c < kChannels; ++c) lit[c] = model.mean[k][c] * model.light[i][c];
-                Colour neighbour = opponent(lit);
-                // Compression's ringing leans as far the other way.
-                for (int c = 1; c < kChannels; ++c)
-                    for (double lean : {kColourLean, -kColourLean}) {
-                        double leant = own[c] + lean * (neighbour[c] - own[c]);
-                        lowest[i][c] = std::min(lowest[i][c], leant);
-                        highest[i][c] = std::max(highest[i][c], leant);
-                    }
-            }
-        }
-    // A mixed pixel's noise is the mix of its classes' noises, and more: what the model
-    // does not describe of print, lens and compression grows with the contrast around it
-    // (ringing and chroma bleeding reach a few pixels, a tone curve unlike the one
-    // assumed); and all over, the light is only smooth to a degree. Both are measured on
-    // the capture: the pixel 1 in 1000 furthest out sets what a genuine capture can show,
-    // and a difference must lie twice as far out.
-    // The contrast around a pixel is the edges' energy within the reach of compression's
-    // blocks: a dense patch of the pattern rings more than a lone rule.
-    std::vector<Colour> classNoise(kPixels), contrast(kPixels);
-    // Summed over the area above and left, over the cheque area and the paper around it.
-    std::vector<double> energy((kPaddedWidth + 1) * std::size_t(kPaddedHeight + 1), 0.0);
-    auto energyAt = [&](int px, int py) -> double& { return energy[std::size_t(py) * (kPaddedWidth + 1) + px]; };
-    for (int py = 0; py < kPaddedHeight; ++py)
-        for (int px = 0; px < kPaddedWidth; ++px) {
-            int x = px - kPad, y = py - kPad;
-            double e = 0;
-            const Colour& here = model.mean[map.at(x, y)];
-            for (const Colour& next : {model.mean[map.at(x + 1, y)], model.mean[map.at(x, y + 1)]})
-                for (int c = 0; c < kChannels; ++c) e += std::pow(here[c] - next[c], 2);
-            energyAt(px + 1, py + 1) = e + energyAt(px, py + 1) + energyAt(px + 1, py) - energyAt(px, py);
-        }
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::size_t i = std::size_t(y) * kWidth + x;
-            auto [left, top, right, bottom] = window(x, y);
-            double sum = energyAt(right, bottom) - energyAt(right, top) - energyAt(left, bottom) + energyAt(left, top);
-            // Compression mixes the channels: an edge in one bleeds into the others; and
-            // the colour differences ring in proportion to the span of the colours near.
-            contrast[i].fill(2 * std::sqrt(std::max(0.0, sum) / ((2 * kBleed + 1) * (2 * kBleed + 1))) *
-                             model.light[i][1]);
-            for (int c = 1; c < kChannels; ++c) contrast[i][c] = std::max(contrast[i][c], highest[i][c] - lowest[i][c]);
-            for (int c = 0; c < kChannels; ++c) {
-                double mix = 0;
-                for (int k = 0; k < kClassCount; ++k) mix += shares[i][k] * opponentNoise[k][c];
-                classNoise[i][c] = mix;
-            }
-        }
-    // The worst a genuine capture shows. Compression rings at every edge, in proportion to
-    // its contrast, the same over the whole capture, and most at the pattern's lone dots:
-    // measured over all the edges at once, the dots' and the others apart, as the pixel 5
-    // in 1000 furthest out, so that an alteration's few hundred pixels cannot sway it;
-    // away from edges, over each class's pixels. A difference must lie twice as far out.
-    constexpr double kMarginOverWorst = 2.0, kLeastEdgeNoise = 0.01, kLeastEdgeContrast = 0.02;
-    auto typicalWorst = [](std::vector<double> v) {
-        if (v.size() < 20) return 0.0;
-        auto at = v.begin() + std::ptrdiff_t(v.size() * 995 / 1000);
-        std::nth_element(v.begin(), at, v.end());
-        return *at;
-    };
-    std::vector<std::uint8_t> nearDot(kPixels, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            int own = map.at(x, y);
-            bool alone = true;
-            for (int dy = -1; dy <= 1 && alone; ++dy)
-                for (int dx = -1; dx <= 1 && alone; ++dx) alone = (dx == 0 && dy == 0) || map.at(x + dx, y + dy) != own;
-            if (!alone) continue;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (x + dx >= 0 && y + dy >= 0 && x + dx < kWidth && y + dy < kHeight)
-                        nearDot[std::size_t(y + dy) * kWidth + x + dx] = 1;
-        }
-    std::array<Colour, 2> edgeNoise{}; // away from the lone dots, and near them
-    std::array<Colour, kClassCount> levelNoise{};
-    double worstRinging = 0;
-    for (int c = 0; c < kChannels; ++c) {
-        std::array<std::vector<double>, 2> edges;
-        std::array<std::vector<double>, kClassCount> levels;
-        for (std::size_t i = 0; i < kPixels; ++i) {
-            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
-            if (contrast[i][c] > std::max(4 * classNoise[i][c], kLeastEdgeContrast))
-                edges[nearDot[i]].push_back(excess / contrast[i][c]);
-            else if (highest[i][0] > 0.01) levels[map.classOf[i]].push_back(excess / highest[i][0]);
-        }
-        for (int n = 0; n < 2; ++n) {
-            double worst = typicalWorst(std::move(edges[n]));
-            worstRinging = std::max(worstRinging, worst);
-            // No capture renders an edge better than to a hundredth of its contrast.
-            edgeNoise[n][c] = std::max(kLeastEdgeNoise, worst * kMarginOverWorst / kDifferingScore);
-        }
-        for (int k = 0; k < kClassCount; ++k)
-            levelNoise[k][c] = typicalWorst(std::move(levels[k])) * kMarginOverWorst / kDifferingScore;
     }
-    j.measures.edgeRinging = worstRinging;
-    if (worstRinging > kMostEdgeRinging) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "too compressed or too noisy: its edges stray by %.0f%% of their contrast, at most %.0f%% "
-                      "can be checked; save it at a higher JPEG quality",
-                      100 * worstRinging, 100 * kMostEdgeRinging);
-        j.reason = text;
+    const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
+    j.measures.worstScore = judged.worstScore;
+    j.measures.edgeRinging = judged.edgeStray;
+    j.differing.assign(kPixels, 0);
+    std::array<RegionFinding, kRegionCount> found;
+    // Each text cell's strongest evidence, by region.
+    std::array<std::array<std::array<double, 82>, 31>, kRegionCount> cells{};
+    std::array<bool, kRegionCount> any{};
+    long formTiles = 0, formFlagged = 0;
+    for (const Tile& t : judged.tiles) {
+        formTiles += t.hasForm;
+        if (!t.flagged) continue;
+        formFlagged += t.hasForm;
+        const TextField* field = fieldAt(t.left, t.top);
+        // Ink added is darker than the ground; a pattern taken away is lighter.
+        const bool darker = t.lumaResidual < 0;
+        const Region region = field && (t.hasLetters || darker) ? field->region
+                              : t.hasForm && (darker || !t.hasReds) ? Region::restOfFace
+                                                                    : Region::pattern;
+        RegionFinding& f = found[int(region)];
+        if (!any[int(region)]) f = {region, "", t.left, t.top, t.right, t.bottom};
+        any[int(region)] = true;
+        f.left = std::min(f.left, t.left), f.top = std::min(f.top, t.top);
+        f.right = std::max(f.right, t.right), f.bottom = std::max(f.bottom, t.bottom);
+        if (field && region == field->region) {
+            double& cell = cells[int(region)][rowOf(t.top)][columnOf(t.left)];
+            cell = std::max(cell, t.score);
+        }
+        for (int y = t.top; y <= t.bottom; ++y)
+            for (int x = t.left; x <= t.right; ++x) j.differing[std::size_t(y) * kWidth + x] = 1;
+    }
+    // The printed form is the same on every cheque: where much of it fails to match, or the
+    // edges stray everywhere beyond any registration allowed, the capture was not lined up
+    // with the redraw, and nothing can be said of the rest.
+    if (formFlagged * 4 > formTiles || judged.edgeStray > kMostEdgeRinging) {
+        j.reason = "the cheque could not be lined up with its redraw; capture it flatter and sharper";
         return j;
     }
-    std::vector<double> score(kPixels);
-    j.differing.assign(kPixels, 0);
-    for (std::size_t i = 0; i < kPixels; ++i) {
-        double sum = 0;
-        for (int c = 0; c < kChannels; ++c) {
-            double excess = std::max({0.0, lowest[i][c] - seen[i][c], seen[i][c] - highest[i][c]});
-            int k = map.classOf[i];
-            sum += excess * excess / (std::pow(classNoise[i][c], 2) + std::pow(edgeNoise[nearDot[i]][c] * contrast[i][c], 2) +
-                                      std::pow(levelNoise[k][c] * highest[i][0], 2));
-        }
-        // The cheque area's outermost pixels border a paper whose edge the print does not
-        // place to a fraction of a pixel: they are not judged (the pattern never reaches
-        // the side ones, and the form lies far inside).
-        int x = int(i % kWidth), y = int(i / kWidth);
-        if (x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1) sum = 0;
-        score[i] = std::sqrt(sum);
-        j.measures.worstScore = std::max(j.measures.worstScore, score[i]);
-        j.differing[i] = score[i] > kDifferingScore;
-    }
-
-    // Which region each difference belongs to. A difference in a text field's cell that
-    // concerns the letters (black expected there, or seen there) is the field's; in a cell
-    // with such a difference all differences are the field's; the others go to the
-    // pattern, or to the rest of the face where the printed form is.
-    auto looksLikeLetters = [&](std::size_t i) {
-        if (shares[i][kLetters] > 0.3) return true;
-        double nearest = 1e300;
-        int nearestClass = -1;
-        for (int k = 0; k <= kForm; ++k) {
-            if (!model.present[k]) continue;
-            double d = 0;
-            for (int c = 0; c < kChannels; ++c)
-                d += std::pow((observed[i][c] - model.mean[k][c] * model.light[i][c]) / noise[k][c], 2);
-            if (d < nearest) nearest = d, nearestClass = k;
-        }
-        return nearestClass == kLetters;
-    };
-    std::vector<std::uint8_t> letterCell(80 * 30, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::size_t i = std::size_t(y) * kWidth + x;
-            if (j.differing[i] && fieldAt(x, y) && looksLikeLetters(i))
-                letterCell[(rowOf(y) - 1) * 80 + columnOf(x) - 1] = 1;
-        }
-    std::vector<std::uint8_t> formCell(80 * 30, 0);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            // The printed form's texts; the rules' rows hold the pattern around the rules.
-            if (map.classOf[std::size_t(y) * kWidth + x] == kForm && rowOf(y) % 2 == 0 && rowOf(y) != 20)
-                formCell[(rowOf(y) - 1) * 80 + columnOf(x) - 1] = 1;
-    struct Evidence {
-        int count = 0;
-        double strongest = 0;
-        int left = kWidth, top = kHeight, right = -1, bottom = -1;
-        std::array<std::array<bool, 81>, 31> cells{};
-    };
-    std::array<Evidence, kRegionCount> evidence;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            std::size_t i = std::size_t(y) * kWidth + x;
-            if (!j.differing[i]) continue;
-            const TextField* field = fieldAt(x, y);
-            // Blur carries a changed letter's edge into the next cell.
-            auto letterChanged = [&](int column) {
-                return column >= 1 && column <= 80 && letterCell[(rowOf(y) - 1) * 80 + column - 1];
-            };
-            bool ownCell = letterChanged(columnOf(x));
-            bool nextToOne = letterChanged(columnOf(x) - 1) || letterChanged(columnOf(x) + 1);
-            Region region = field && (ownCell || nextToOne) ? field->region
-                            : map.classOf[i] == kForm || shares[i][kForm] > 0.3 ||
-                                    (!field && (map.classOf[i] == kLetters ||
-                                                formCell[(rowOf(y) - 1) * 80 + columnOf(x) - 1]))
-                                ? Region::restOfFace
-                                : Region::pattern;
-            Evidence& e = evidence[int(region)];
-            ++e.count;
-            e.strongest = std::max(e.strongest, score[i]);
-            e.left = std::min(e.left, x), e.right = std::max(e.right, x);
-            e.top = std::min(e.top, y), e.bottom = std::max(e.bottom, y);
-            if (ownCell) e.cells[rowOf(y)][columnOf(x)] = true;
-        }
     for (int r = 0; r < kRegionCount; ++r) {
-        const Evidence& e = evidence[r];
-        if (e.count < 2 && e.strongest < 2 * kDifferingScore) continue;
-        RegionFinding f{Region(r), "", e.left, e.top, e.right, e.bottom};
+        if (!any[r]) continue;
+        RegionFinding f = found[r];
         if (f.region == Region::pattern || f.region == Region::restOfFace) {
             f.where = pixelsText(f);
         } else {
             for (int row = 1; row <= 30; ++row) {
                 int first = 0, last = 0;
+                // Blur carries a changed glyph's edge into the next cell, much weakened.
+                const auto& line = cells[r][row];
                 for (int col = 1; col <= 80; ++col)
-                    if (e.cells[row][col]) last = col, first = first ? first : col;
+                    if (line[col] > 0 && 2 * line[col] >= std::max(line[col - 1], line[col + 1]))
+                        last = col, first = first ? first : col;
                 if (first) f.where += (f.where.empty() ? "" : " and ") + columnsText(first, last, row);
             }
         }
         j.findings.push_back(f);
-    }
-
-    // The printed form is the same on every cheque: where much of it fails to match, the
-    // capture was not lined up with the redraw, and nothing can be said of the rest.
-    long formPixels = 0, formDiffering = 0;
-    for (std::size_t i = 0; i < kPixels; ++i)
-        if (map.classOf[i] == kForm) ++formPixels, formDiffering += j.differing[i];
-    if (formDiffering * 4 > formPixels) {
-        j.findings.clear();
-        j.reason = "the cheque could not be lined up with its redraw; capture it flatter and sharper";
-        return j;
     }
     j.verdict = j.findings.empty() ? Verdict::genuine : Verdict::altered;
     return j;

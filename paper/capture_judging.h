@@ -4,8 +4,10 @@
 // assumed about the printer's or camera's colours: the redraw says which picture pixels
 // are ground, printed form, letters and each of the pattern's reds, and each class's colour,
 // the light falling on the paper, the blur and the noise are measured on the capture
-// itself. A pixel differs when no blur and registration within the tolerance, and no noise
-// of the size measured, can explain it; each region of the face is judged by itself.
+// itself. The residuals are judged over tiles of picture pixels, as far as the capture
+// carries detail: a tile differs when its sum, or its excess over what blur and
+// registration within the tolerance allow, lies far beyond those of the capture's own
+// tiles of like contrast; each region of the face is judged by itself.
 #include "display/device.h"
 #include "paper/rgb_image.h"
 
@@ -29,9 +31,9 @@ struct RegionFinding {
 // The figures behind a verdict, for the tools' messages and the benchmarks.
 struct CaptureMeasures {
     double blurSigma = 0;      // the edges' Gaussian spread, in picture pixels
-    double worstScore = 0;     // the largest pixel score (noise sigmas beyond the tolerance)
+    double worstScore = 0;     // the largest tile score (see kDifferingScore)
     double weakestContrast = 0; // the smallest separation of ground and another class, in noise sigmas
-    double edgeRinging = 0;    // how far edges stray from the model, as a fraction of their contrast
+    double edgeRinging = 0;    // how far the most contrasted tiles stray beyond any registration, against their contrast
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
@@ -40,25 +42,26 @@ struct Judgement {
     Verdict verdict = Verdict::cannotCheck;
     std::string reason;                   // for cannotCheck: what a person can do about it
     std::vector<RegionFinding> findings;  // for altered: in the order of Region
-    std::vector<std::uint8_t> differing;  // cheque area pixels, row by row: 1 where differing
+    std::vector<std::uint8_t> differing;  // cheque area pixels, row by row: 1 where differing (empty if none were compared)
     CaptureMeasures measures;
 };
 
-// A pixel differs when it lies this many noise sigmas beyond what blur and registration
-// allow; a region is altered when two of its pixels differ, or one by twice as much.
-inline constexpr double kDifferingScore = 7.0;
+// A tile differs when it scores this much: its brightness's sum this many spreads (the
+// middle 95 % of its like tiles' over 1.96) from their middle; its colour differences'
+// sum, over 3 x 3 tiles, further; or its excess beyond registration this share beyond
+// the 95th percentile of theirs. A region is altered when one of its tiles differs.
+inline constexpr double kDifferingScore = 9.0;
 // Edges spread wider than this (Gaussian sigma, picture pixels) hide a changed pixel.
 inline constexpr double kLargestBlurSigma = 0.6;
-// Edges that stray further than this from the model (compression, noise), as a fraction of
-// their contrast, hide a changed pixel.
-inline constexpr double kMostEdgeRinging = 0.25;
-// Each class must stand this many noise sigmas away from the ground.
-inline constexpr double kLeastContrast = 8.0;
+// Edges that stray further than this beyond any registration allowed, as a fraction of
+// their contrast, were not lined up.
+inline constexpr double kMostEdgeRinging = 0.3;
+// Each class must stand this many of a pixel's noise sigmas away from the ground (a
+// tile's sums see four times further).
+inline constexpr double kLeastContrast = 3.0;
 
 // `straightened`: 584*s x 213*s samples; `redraw`, `palette`: the screen of the cheque the
-// capture should show; `capturePixelsPerPicturePixel`: the capture's own scale, which sets
-// how far its compression carries colours (0: as the samples).
-Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette,
-                       double capturePixelsPerPicturePixel = 0);
+// capture should show.
+Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, const Palette& palette);
 
 } // namespace paper
