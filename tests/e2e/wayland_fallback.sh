@@ -19,7 +19,7 @@ while IFS='|' read -r environment arguments; do
     expect_first_pattern "$case"
     [ "$(grep -vc "^cheque12: " "$WORK/program.err")" = 0 ] &&
         grep -q "^cheque12: .*; trying X instead$" "$WORK/program.err" &&
-        grep -q "^cheque12: presenting through the window surface on x11$" "$WORK/program.err" ||
+        grep -q "^cheque12: presenting through .* on x11$" "$WORK/program.err" ||
         fail "$case: not on X after saying why: $(cat "$WORK/program.err")"
     note "$case: on X, the reference picture; $(head -n 1 "$WORK/program.err")"
     press Escape

@@ -27,7 +27,9 @@ head -c 2000 genuine.png >cut.png
 { head -c 1000 genuine.png; printf 'X'; tail -c +1002 genuine.png; } >damaged.png
 echo 'not a picture' >text.png
 
-# FILE|OPTIONS|STATUS: what each is (the native tool's line must agree, and be this status).
+# FILE|OPTIONS|STATUS[|LINE]: what each is (the native tool's line must agree, and be this
+# status), or with LINE, Windows' own line: it checks no photos of printed cheques, so it
+# does not look for a JPEG in a file that is not a PNG.
 cases=(
     "genuine.png||0"
     "pattern-dot.png||1"
@@ -36,18 +38,18 @@ cases=(
     "genuine.png|--ref 2026-12-24T12:34:56.78/2|1"
     "cut.png||2"
     "damaged.png||2"
-    "text.png||2"
+    "text.png||2|text.png: cannot check: not a PNG file"
 )
 for c in "${cases[@]}"; do
-    IFS='|' read -r file options want <<<"$c"
+    IFS='|' read -r file options want own_line <<<"$c"
     # shellcheck disable=SC2086 # the options are words
     native=$("$NATIVE" --verify "$file" $options 2>&1); native_status=$?
     # shellcheck disable=SC2086
     windows=$(wine "$BUILD/cheque12-snapshot.exe" --verify "$file" $options 2>&1 | tr -d '\r'); windows_status=${PIPESTATUS[0]}
     [ "$native_status" = "$want" ] || fail "$file $options: the native tool says status $native_status: $native"
-    [ "$windows" = "$native" ] || fail "$file $options: Windows says '$windows', the native tool '$native'"
+    [ "$windows" = "${own_line:-$native}" ] || fail "$file $options: Windows says '$windows', the native tool '$native'"
     [ "$windows_status" = "$native_status" ] || fail "$file $options: Windows gives status $windows_status, not $native_status"
-    echo "$file $options: $windows (status $windows_status, as the native tool)"
+    echo "$file $options: $windows (status $windows_status, as the native tool's)"
 done
 case $(wine "$BUILD/cheque12-snapshot.exe" --verify genuine.png 2>&1) in
 *": genuine: cheque 1 of the run seeded at 12:34:56.78 on 24-12-2026"*) ;;
