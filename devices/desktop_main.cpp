@@ -1,9 +1,9 @@
 // cheque12 on the Linux desktop: makes up cheques and draws each one's Vireth pattern over
 // it, in a window of its own through SDL or, as a screensaver, in someone else's through
 // Xlib. Either way the one frame loop drives the program.
-#include "app/command_line.h"
 #include "app/program.h"
 #include "devices/common/frame_loop.h"
+#include "devices/desktop_command_line.h"
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 #include "devices/sdl/sdl_device.h"
@@ -23,13 +23,14 @@ template <class Host> ProgramEnded runOn(Host& host, const CommandLine& command)
     return runFrameLoop(program, host, realPaceClock(), command.options.autoSeconds);
 }
 
-ProgramEnded run(const CommandLine& command) {
-    if (!command.options.isScreensaver()) {
-        SdlDevice device(command.options);
+ProgramEnded run(const DesktopCommandLine& desktop) {
+    const CommandLine& command = desktop.command;
+    if (!desktop.linuxOptions.isScreensaver()) {
+        SdlDevice device(command.options, desktop.linuxOptions.useRenderer);
         return runOn(device, command);
     }
 #ifdef CHEQUE12_WITH_X11
-    X11Device device(command.options);
+    X11Device device(command.options, desktop.linuxOptions);
     return runOn(device, command);
 #else
     std::fputs("cheque12: this build cannot draw into an X window\n", stderr);
@@ -47,11 +48,12 @@ std::optional<std::string_view> screensaverWindow() {
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    CommandLine command = parseCommandLine(arguments, screensaverWindow());
-    if (command.action == CommandLine::Action::installScreensaver) return installScreensaver(homeFolder());
-    if (auto status = answerWithoutRunning(command, startedWithoutStandardOutput())) return *status;
+    DesktopCommandLine desktop = parseDesktopCommandLine(arguments, screensaverWindow());
+    if (desktop.command.action == CommandLine::Action::hostAction) return installScreensaver(homeFolder());
+    if (auto status = answerWithoutRunning(desktop.command, kDesktopUsage, startedWithoutStandardOutput()))
+        return *status;
     try {
-        return exitStatusFor(run(command)); // the device has given the display back by now
+        return exitStatusFor(run(desktop)); // the device has given the display back by now
     } catch (const ProgramEnded& ended) { // a window or a display gone from under it
         return exitStatusFor(ended);
     }

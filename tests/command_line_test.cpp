@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/shown_text.h"
+#include "devices/desktop_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,15 @@ struct Case {
     std::string mistake = "";
 };
 
-CommandLine parse(const std::vector<std::string_view>& arguments) {
-    return parseCommandLine(arguments);
+// The Linux desktop's parse, its own options in the same struct as the common ones.
+struct Parsed : CommandLine {
+    LinuxDesktopOptions own;
+};
+
+Parsed parse(const std::vector<std::string_view>& arguments,
+             std::optional<std::string_view> screensaverWindow = {}) {
+    DesktopCommandLine desktop = parseDesktopCommandLine(arguments, screensaverWindow);
+    return {desktop.command, desktop.linuxOptions};
 }
 
 TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
@@ -38,7 +46,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"-h"}, Action::help},
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
-        {{"--install-screensaver"}, Action::installScreensaver},
+        {{"--install-screensaver"}, Action::hostAction},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -52,12 +60,12 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         std::string shown;
         for (auto a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE("arguments: " + shown);
-        CommandLine got = parse(c.arguments);
+        Parsed got = parse(c.arguments);
         EXPECT_EQ(got.action, c.action);
         EXPECT_EQ(got.mistake, c.mistake);
         if (c.action == Action::mistake) continue; // the options of a mistaken line mean nothing
         EXPECT_EQ(got.options.fullscreen, c.fullscreen);
-        EXPECT_EQ(got.options.useRenderer, c.useRenderer);
+        EXPECT_EQ(got.own.useRenderer, c.useRenderer);
         EXPECT_EQ(got.options.verbose, c.verbose);
     }
 }
@@ -130,13 +138,13 @@ TEST(CommandLine, ExhibitionSoundAndScreensaver) {
         for (auto a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE("arguments: " + shown + "XSCREENSAVER_WINDOW: " +
                      std::string(c.screensaverWindow.value_or("(unset)")));
-        CommandLine got = parseCommandLine(c.arguments, c.screensaverWindow);
+        Parsed got = parse(c.arguments, c.screensaverWindow);
         ASSERT_EQ(got.action, Action::run) << got.mistake;
         EXPECT_EQ(got.options.autoSeconds, c.autoSeconds);
         EXPECT_EQ(got.options.mute, c.mute);
-        EXPECT_EQ(got.options.target, c.target);
+        EXPECT_EQ(got.own.target, c.target);
         if (c.target == givenWindow) {
-            EXPECT_EQ(got.options.windowId, c.windowId);
+            EXPECT_EQ(got.own.windowId, c.windowId);
         }
     }
 }
@@ -167,14 +175,14 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
         {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
     };
     for (const auto& [arguments, screensaverWindow, line] : mistakes) {
-        CommandLine got = parseCommandLine(arguments, screensaverWindow);
+        CommandLine got = parse(arguments, screensaverWindow);
         EXPECT_EQ(got.action, Action::mistake) << line;
         EXPECT_EQ(got.mistake, line);
     }
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-    std::string usage = kUsage;
+    std::string usage = usageText(kDesktopUsage);
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
                                "--install-screensaver", "--help", "--version"})
