@@ -191,6 +191,95 @@ TEST(CommandLine, UsageNamesEveryOption) {
         EXPECT_NE(usage.find(key), std::string::npos) << key;
 }
 
+// A host's own options, through the common parser: a flag, and an option with a value
+// that the host checks itself.
+TEST(CommandLine, HostOptionsAreTakenInTurnWithTheCommonOnes) {
+    struct Seen {
+        int flags = 0;
+        std::vector<std::string> levels;
+    };
+    const struct {
+        std::vector<std::string_view> arguments;
+        Action action;
+        int flags;
+        std::vector<std::string> levels;
+        std::string mistake = "";
+        bool fullscreen = true;
+    } cases[] = {
+        {{}, Action::run, 0, {}},
+        {{"--flag", "--window", "--flag"}, Action::run, 2, {}, "", false},
+        {{"--level", "3", "--level", "4"}, Action::run, 0, {"3", "4"}},
+        // The value is the next argument whatever it looks like, as for --replay.
+        {{"--level", "--window"}, Action::mistake, 0, {}, "--level --window: not a level"},
+        {{"--level"}, Action::mistake, 0, {}, "--level needs a level"},
+        {{"--level", "9", "--flag"}, Action::mistake, 0, {}, "--level 9: not a level"},
+        // The first mistake stops the parse, the host's or a common one.
+        {{"--auto", "x", "--level", "9"}, Action::mistake, 0, {},
+         "--auto x: the seconds must be a whole number from 0 to 3600"},
+        {{"--flag", "--flagg"}, Action::mistake, 1, {}, "unknown option '--flagg'"},
+        // A handler may ask for an action of the host's own, and --help after it wins.
+        {{"--install"}, Action::hostAction, 0, {}},
+        {{"--install", "--help"}, Action::help, 0, {}},
+        {{"--version", "--install"}, Action::hostAction, 0, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (auto a : c.arguments) shown += std::string(a) + " ";
+        SCOPED_TRACE("arguments: " + shown);
+        Seen seen;
+        const HostOption options[] = {
+            {"--flag", "", [&](CommandLine&, std::string_view value) -> std::optional<std::string> {
+                 EXPECT_EQ(value, "");
+                 ++seen.flags;
+                 return std::nullopt;
+             }},
+            {"--level", "--level needs a level",
+             [&](CommandLine&, std::string_view value) -> std::optional<std::string> {
+                 if (value.size() != 1 || value[0] < '0' || value[0] > '5')
+                     return "--level " + std::string(value) + ": not a level";
+                 seen.levels.emplace_back(value);
+                 return std::nullopt;
+             }},
+            {"--install", "", [](CommandLine& command, std::string_view) -> std::optional<std::string> {
+                 command.action = Action::hostAction;
+                 return std::nullopt;
+             }},
+        };
+        CommandLine got = parseCommandLine(c.arguments, options);
+        EXPECT_EQ(got.action, c.action);
+        EXPECT_EQ(got.mistake, c.mistake);
+        EXPECT_EQ(seen.flags, c.flags);
+        EXPECT_EQ(seen.levels, c.levels);
+        if (c.action != Action::mistake) {
+            EXPECT_EQ(got.options.fullscreen, c.fullscreen);
+        }
+    }
+}
+
+// A host without options of its own (Windows): the desktop's options are unknown there,
+// and its usage names none of them.
+TEST(CommandLine, AHostWithoutOptionsOfItsOwnKnowsOnlyTheCommonOnes) {
+    for (std::string_view option : {"--renderer", "--root", "--window-id", "--install-screensaver"}) {
+        std::vector<std::string_view> arguments{option, "7"};
+        CommandLine got = parseCommandLine(arguments);
+        EXPECT_EQ(got.action, Action::mistake);
+        EXPECT_EQ(got.mistake, "unknown option '" + std::string(option) + "'");
+    }
+    std::string usage = usageText();
+    for (const char* option : {"--fullscreen", "--window", "--verbose", "--replay", "--auto", "--mute",
+                               "--sound", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const char* foreign : {"--renderer", "--root", "--window-id", "--install-screensaver",
+                                "XSCREENSAVER_WINDOW", "SDL", "X window"})
+        EXPECT_EQ(usage.find(foreign), std::string::npos) << foreign;
+    // The host's lines come after the common ones, before --help and --version.
+    std::string desktop = usageText(kDesktopUsage);
+    EXPECT_LT(desktop.find("  --sound"), desktop.find("  --renderer"));
+    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  --help"));
+    EXPECT_EQ(desktop.find("usage: cheque12"), 0u);
+    EXPECT_EQ(desktop.find("usage: cheque12", 1), std::string::npos); // one synopsis, the host's
+}
+
 // Text from a file or an argument, shown on a terminal: nothing in it may move the cursor,
 // clear a line or turn the writing round, and a megabyte of it is not a megabyte of line.
 TEST(ShownText, ControlsAndOverridesAreEscapedAndLongTextCut) {
