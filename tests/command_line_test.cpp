@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 #include "app/shown_text.h"
+#include "devices/desktop_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,15 @@ struct Case {
     bool useWayland = false;
 };
 
-CommandLine parse(const std::vector<std::string_view>& arguments) {
-    return parseCommandLine(arguments);
+// The Linux desktop's parse, its own options in the same struct as the common ones.
+struct Parsed : CommandLine {
+    LinuxDesktopOptions own;
+};
+
+Parsed parse(const std::vector<std::string_view>& arguments,
+             std::optional<std::string_view> screensaverWindow = {}) {
+    DesktopCommandLine desktop = parseDesktopCommandLine(arguments, screensaverWindow);
+    return {desktop.command, desktop.linuxOptions};
 }
 
 TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
@@ -40,7 +48,7 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"-h"}, Action::help},
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
-        {{"--install-screensaver"}, Action::installScreensaver},
+        {{"--install-screensaver"}, Action::hostAction},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -54,13 +62,13 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         std::string shown;
         for (auto a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE("arguments: " + shown);
-        CommandLine got = parse(c.arguments);
+        Parsed got = parse(c.arguments);
         EXPECT_EQ(got.action, c.action);
         EXPECT_EQ(got.mistake, c.mistake);
         if (c.action == Action::mistake) continue; // the options of a mistaken line mean nothing
         EXPECT_EQ(got.options.fullscreen, c.fullscreen);
-        EXPECT_EQ(got.options.useRenderer, c.useRenderer);
-        EXPECT_EQ(got.options.useWayland, c.useWayland);
+        EXPECT_EQ(got.own.useRenderer, c.useRenderer);
+        EXPECT_EQ(got.own.useWayland, c.useWayland);
         EXPECT_EQ(got.options.verbose, c.verbose);
     }
 }
@@ -133,13 +141,13 @@ TEST(CommandLine, ExhibitionSoundAndScreensaver) {
         for (auto a : c.arguments) shown += std::string(a) + " ";
         SCOPED_TRACE("arguments: " + shown + "XSCREENSAVER_WINDOW: " +
                      std::string(c.screensaverWindow.value_or("(unset)")));
-        CommandLine got = parseCommandLine(c.arguments, c.screensaverWindow);
+        Parsed got = parse(c.arguments, c.screensaverWindow);
         ASSERT_EQ(got.action, Action::run) << got.mistake;
         EXPECT_EQ(got.options.autoSeconds, c.autoSeconds);
         EXPECT_EQ(got.options.mute, c.mute);
-        EXPECT_EQ(got.options.target, c.target);
+        EXPECT_EQ(got.own.target, c.target);
         if (c.target == givenWindow) {
-            EXPECT_EQ(got.options.windowId, c.windowId);
+            EXPECT_EQ(got.own.windowId, c.windowId);
         }
     }
 }
@@ -171,20 +179,109 @@ TEST(CommandLine, ExhibitionAndScreensaverMistakes) {
         {{"--root", "--help"}, "0x", std::string("XSCREENSAVER_WINDOW=0x") + notId},
     };
     for (const auto& [arguments, screensaverWindow, line] : mistakes) {
-        CommandLine got = parseCommandLine(arguments, screensaverWindow);
+        CommandLine got = parse(arguments, screensaverWindow);
         EXPECT_EQ(got.action, Action::mistake) << line;
         EXPECT_EQ(got.mistake, line);
     }
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-    std::string usage = kUsage;
+    std::string usage = usageText(kDesktopUsage);
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--wayland", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
                                "--install-screensaver", "--help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;
+}
+
+// A host's own options, through the common parser: a flag, and an option with a value
+// that the host checks itself.
+TEST(CommandLine, HostOptionsAreTakenInTurnWithTheCommonOnes) {
+    struct Seen {
+        int flags = 0;
+        std::vector<std::string> levels;
+    };
+    const struct {
+        std::vector<std::string_view> arguments;
+        Action action;
+        int flags;
+        std::vector<std::string> levels;
+        std::string mistake = "";
+        bool fullscreen = true;
+    } cases[] = {
+        {{}, Action::run, 0, {}},
+        {{"--flag", "--window", "--flag"}, Action::run, 2, {}, "", false},
+        {{"--level", "3", "--level", "4"}, Action::run, 0, {"3", "4"}},
+        // The value is the next argument whatever it looks like, as for --replay.
+        {{"--level", "--window"}, Action::mistake, 0, {}, "--level --window: not a level"},
+        {{"--level"}, Action::mistake, 0, {}, "--level needs a level"},
+        {{"--level", "9", "--flag"}, Action::mistake, 0, {}, "--level 9: not a level"},
+        // The first mistake stops the parse, the host's or a common one.
+        {{"--auto", "x", "--level", "9"}, Action::mistake, 0, {},
+         "--auto x: the seconds must be a whole number from 0 to 3600"},
+        {{"--flag", "--flagg"}, Action::mistake, 1, {}, "unknown option '--flagg'"},
+        // A handler may ask for an action of the host's own, and --help after it wins.
+        {{"--install"}, Action::hostAction, 0, {}},
+        {{"--install", "--help"}, Action::help, 0, {}},
+        {{"--version", "--install"}, Action::hostAction, 0, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (auto a : c.arguments) shown += std::string(a) + " ";
+        SCOPED_TRACE("arguments: " + shown);
+        Seen seen;
+        const HostOption options[] = {
+            {"--flag", "", [&](CommandLine&, std::string_view value) -> std::optional<std::string> {
+                 EXPECT_EQ(value, "");
+                 ++seen.flags;
+                 return std::nullopt;
+             }},
+            {"--level", "--level needs a level",
+             [&](CommandLine&, std::string_view value) -> std::optional<std::string> {
+                 if (value.size() != 1 || value[0] < '0' || value[0] > '5')
+                     return "--level " + std::string(value) + ": not a level";
+                 seen.levels.emplace_back(value);
+                 return std::nullopt;
+             }},
+            {"--install", "", [](CommandLine& command, std::string_view) -> std::optional<std::string> {
+                 command.action = Action::hostAction;
+                 return std::nullopt;
+             }},
+        };
+        CommandLine got = parseCommandLine(c.arguments, options);
+        EXPECT_EQ(got.action, c.action);
+        EXPECT_EQ(got.mistake, c.mistake);
+        EXPECT_EQ(seen.flags, c.flags);
+        EXPECT_EQ(seen.levels, c.levels);
+        if (c.action != Action::mistake) {
+            EXPECT_EQ(got.options.fullscreen, c.fullscreen);
+        }
+    }
+}
+
+// A host without options of its own (Windows): the desktop's options are unknown there,
+// and its usage names none of them.
+TEST(CommandLine, AHostWithoutOptionsOfItsOwnKnowsOnlyTheCommonOnes) {
+    for (std::string_view option : {"--renderer", "--root", "--window-id", "--install-screensaver"}) {
+        std::vector<std::string_view> arguments{option, "7"};
+        CommandLine got = parseCommandLine(arguments);
+        EXPECT_EQ(got.action, Action::mistake);
+        EXPECT_EQ(got.mistake, "unknown option '" + std::string(option) + "'");
+    }
+    std::string usage = usageText();
+    for (const char* option : {"--fullscreen", "--window", "--verbose", "--replay", "--auto", "--mute",
+                               "--sound", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    for (const char* foreign : {"--renderer", "--root", "--window-id", "--install-screensaver",
+                                "XSCREENSAVER_WINDOW", "SDL", "X window"})
+        EXPECT_EQ(usage.find(foreign), std::string::npos) << foreign;
+    // The host's lines come after the common ones, before --help and --version.
+    std::string desktop = usageText(kDesktopUsage);
+    EXPECT_LT(desktop.find("  --sound"), desktop.find("  --renderer"));
+    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  --help"));
+    EXPECT_EQ(desktop.find("usage: cheque12"), 0u);
+    EXPECT_EQ(desktop.find("usage: cheque12", 1), std::string::npos); // one synopsis, the host's
 }
 
 // Text from a file or an argument, shown on a terminal: nothing in it may move the cursor,

@@ -55,8 +55,8 @@ void wakeEventWait() {
 
 } // namespace
 
-SdlDevice::SdlDevice(const DesktopOptions& options, PaceClock& clock)
-    : options_(options), clock_(clock), beeper_(options.verbose) {
+SdlDevice::SdlDevice(const DesktopOptions& options, bool useRenderer, PaceClock& clock)
+    : options_(options), useRenderer_(useRenderer), clock_(clock), beeper_(options.verbose) {
     installTerminationHandlers();
 }
 
@@ -117,7 +117,7 @@ bool SdlDevice::openDisplay() {
 }
 
 bool SdlDevice::userWantsRenderer() const {
-    return options_.useRenderer || environmentSays("CHEQUE12_RENDERER") ||
+    return useRenderer_ || environmentSays("CHEQUE12_RENDERER") ||
            SDL_GetHint(SDL_HINT_RENDER_DRIVER);
 }
 

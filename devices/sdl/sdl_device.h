@@ -29,8 +29,10 @@
 class SdlDevice : public Device, public FrameHost {
   public:
     // Installs the handlers that let SIGINT, SIGTERM and SIGHUP end the program cleanly.
+    // useRenderer: presents through SDL's renderer (GPU) rather than the window surface.
     // Its waits are timed by `clock`: the real one, or a pretend one in tests.
-    explicit SdlDevice(const DesktopOptions& options = {}, PaceClock& clock = realPaceClock());
+    explicit SdlDevice(const DesktopOptions& options = {}, bool useRenderer = false,
+                       PaceClock& clock = realPaceClock());
     // Gives the display back as it was found.
     ~SdlDevice() override;
     SdlDevice(const SdlDevice&) = delete;
@@ -76,6 +78,7 @@ class SdlDevice : public Device, public FrameHost {
     void closeDisplay();
 
     DesktopOptions options_;
+    bool useRenderer_;
     PaceClock& clock_;
     long presents_ = 0;
     ChequeShown cheque_; // the cheque on the screen, for the pictures PrintScreen saves

@@ -8,11 +8,7 @@
 int main(int argc, char** argv) {
     useParentConsole();
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    CommandLine command = parseCommandLine(arguments);
-    if (command.action == CommandLine::Action::run && command.options.isScreensaver()) {
-        command.action = CommandLine::Action::mistake;
-        command.mistake = "--root and --window-id draw into X windows; on Windows the screensaver is cheque12.scr";
-    }
+    CommandLine command = parseCommandLine(arguments); // no options but the common ones
     if (auto status = answerWithoutRunning(command)) return *status;
     return runOnWindows({command.options}, command.replay);
 }

@@ -24,7 +24,7 @@ int noteXError(Display*, XErrorEvent* error) {
     throw ProgramEnded{1};
 }
 
-std::string windowName(const DesktopOptions& options) {
+std::string windowName(const LinuxDesktopOptions& options) {
     if (options.target == DrawingTarget::rootWindow) return "the root window";
     char id[32];
     std::snprintf(id, sizeof id, "window 0x%lx", static_cast<unsigned long>(options.windowId));
@@ -33,7 +33,8 @@ std::string windowName(const DesktopOptions& options) {
 
 } // namespace
 
-X11Device::X11Device(const DesktopOptions& options) : options_(options) {
+X11Device::X11Device(const DesktopOptions& options, const LinuxDesktopOptions& target)
+    : options_(options), target_(target) {
     installTerminationHandlers();
     display_ = XOpenDisplay(nullptr);
     if (!display_) {
@@ -41,15 +42,14 @@ X11Device::X11Device(const DesktopOptions& options) : options_(options) {
         endWith(std::string("cannot open the X display ") + (name && *name ? name : "(DISPLAY is not set)"));
     }
     XSetErrorHandler(noteXError);
-    window_ = options.target == DrawingTarget::rootWindow ? DefaultRootWindow(display_)
-                                                          : Window(options.windowId);
+    window_ = target.target == DrawingTarget::rootWindow ? DefaultRootWindow(display_) : Window(target.windowId);
     XWindowAttributes attributes{};
     lastXError = 0;
     Status found = XGetWindowAttributes(display_, window_, &attributes);
     XSync(display_, False);
     if (!found || lastXError || attributes.c_class != InputOutput) {
         XCloseDisplay(display_); // no destructor runs for an object never made
-        endWith(windowName(options) + (found && !lastXError ? " cannot be drawn in" : " does not exist"));
+        endWith(windowName(target) + (found && !lastXError ? " cannot be drawn in" : " does not exist"));
     }
     attributes_ = attributes;
 }
@@ -72,7 +72,7 @@ bool X11Device::openDisplay() {
     XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
     XSync(display_, False);
     if (lastXError) {
-        std::fprintf(stderr, "cheque12: cannot draw in %s\n", windowName(options_).c_str());
+        std::fprintf(stderr, "cheque12: cannot draw in %s\n", windowName(target_).c_str());
         return false;
     }
     opened_ = true;
@@ -82,11 +82,11 @@ bool X11Device::openDisplay() {
     OutputRect place = centredPicture(attributes_.width, attributes_.height);
     if (!presenter_->hasImage() && place.width > 0 && place.height > 0) { // too small shows nothing
         std::fprintf(stderr, "cheque12: cannot draw in %s: %d bits a pixel are not drawn\n",
-                     windowName(options_).c_str(), attributes_.depth);
+                     windowName(target_).c_str(), attributes_.depth);
         return false;
     }
     if (options_.verbose)
-        std::fprintf(stderr, "cheque12: drawing in %s through %s\n", windowName(options_).c_str(),
+        std::fprintf(stderr, "cheque12: drawing in %s through %s\n", windowName(target_).c_str(),
                      presenter_->sharesMemory() ? "X shared memory" : "XPutImage");
     return true;
 }

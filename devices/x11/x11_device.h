@@ -12,6 +12,7 @@
 // ProgramEnded is thrown from the constructor when the display or the window cannot be
 // had, before there is any program to end.
 #include "app/command_line.h"
+#include "devices/desktop_command_line.h"
 #include "devices/common/frame_loop.h"
 #include "devices/xlib/xlib_presenter.h"
 #include "display/device.h"
@@ -26,7 +27,7 @@ class X11Device : public Device, public FrameHost {
   public:
     // Connects to the display and checks the window the options name; if either cannot
     // be had, says why in one line and ends the program with status 1.
-    explicit X11Device(const DesktopOptions& options);
+    X11Device(const DesktopOptions& options, const LinuxDesktopOptions& target);
     // Puts the window's own background back and lets go of everything asked for.
     ~X11Device() override;
     X11Device(const X11Device&) = delete;
@@ -50,6 +51,7 @@ class X11Device : public Device, public FrameHost {
     void takeEvents();
 
     DesktopOptions options_;
+    LinuxDesktopOptions target_; // the window to draw in
     Display* display_ = nullptr;
     Window window_ = 0;
     XWindowAttributes attributes_{};

@@ -3,7 +3,8 @@
 # window shows the first pattern pixel for pixel at the largest whole scale, full screen
 # and back with Alt+Enter; PrintScreen saves that picture as a PNG naming the cheque,
 # which the native snapshot tool verifies; Return brings a new cheque, and Esc ends with 0;
-# --auto goes on without a key, and --root, an X window's, is refused.
+# --auto goes on without a key; the Linux desktop's own options are neither in the usage
+# nor known.
 #   program.sh BUILD_DIR WINE_PREFIX NATIVE_SNAPSHOT
 source "$(dirname "$0")/lib.sh"
 windows_begin "$1" "$2"
@@ -13,15 +14,24 @@ start_desktop 1600x1200
 # The command line, before any window (wine itself wants the display from its start).
 version=$(wine "$BUILD/cheque12.exe" --version 2>/dev/null | tr -d '\r')
 [ "$version" = "cheque12 1.0.0" ] || fail "--version printed: $version"
-wine "$BUILD/cheque12.exe" --help 2>/dev/null | grep -q -- '--replay REF' || fail "--help lacks --replay"
+wine "$BUILD/cheque12.exe" --help 2>/dev/null | tr -d '\r' >"$WORK/usage.txt"
+grep -q -- '--replay REF' "$WORK/usage.txt" || fail "--help lacks --replay"
+for foreign in --renderer --root --window-id --install-screensaver XSCREENSAVER_WINDOW SDL 'X window'; do
+    ! grep -q -- "$foreign" "$WORK/usage.txt" || fail "--help names $foreign: $(grep -- "$foreign" "$WORK/usage.txt")"
+done
 wine "$BUILD/cheque12.exe" --no-such-option >/dev/null 2>"$WORK/mistake.err"
 status=$?
 [ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$WORK/mistake.err" ||
     fail "a wrong option gave status $status: $(cat "$WORK/mistake.err")"
-wine "$BUILD/cheque12.exe" --root >/dev/null 2>"$WORK/root.err"
-status=$?
-[ "$status" -eq 2 ] && grep -q "on Windows the screensaver is cheque12.scr" "$WORK/root.err" ||
-    fail "--root gave status $status: $(cat "$WORK/root.err")"
+try="Try 'cheque12 --help' for more information."
+for option in --renderer --root "--window-id 0x400001" --install-screensaver; do
+    # shellcheck disable=SC2086 # the option's value is split on purpose
+    wine "$BUILD/cheque12.exe" $option >/dev/null 2>"$WORK/foreign.err"
+    status=$?
+    said=$(tr -d '\r' <"$WORK/foreign.err" | grep -v -e '^[0-9a-f]*:fixme:' -e '^[0-9a-f]*:err:')
+    [ "$status" -eq 2 ] && [ "$said" = "cheque12: unknown option '${option%% *}'"$'\n'"$try" ] ||
+        fail "$option gave status $status: $said"
+done
 start_windows_program cheque12.exe --window --replay "$FIRST_CHEQUE"
 wait_for_window
 wait_for_first_pattern window
@@ -75,4 +85,4 @@ wait_until 20 eval '! shows_first_pattern exhibition-next' || fail "--auto 1 bro
 press Escape
 wait_for_exit 60
 [ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended the exhibition with status $EXIT_STATUS"
-note "--auto goes on by itself, --root is refused"
+note "--auto goes on by itself, the Linux desktop's options are unknown"
