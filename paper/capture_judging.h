@@ -40,7 +40,7 @@ struct Judgement {
     Verdict verdict = Verdict::cannotCheck;
     std::string reason;                   // for cannotCheck: what a person can do about it
     std::vector<RegionFinding> findings;  // for altered: in the order of Region
-    std::vector<std::uint8_t> differing;  // cheque area pixels, row by row: 1 where differing
+    std::vector<std::uint8_t> differing;  // cheque area pixels, row by row: 1 where differing (empty if none were compared)
     CaptureMeasures measures;
 };
 

@@ -9,6 +9,7 @@
 #include "screen_files/png_image.h"
 #include "tools/cheque_check.h"
 #include "tools/screen_run.h"
+#include "tools/verify.h" // the statuses
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +18,6 @@ namespace {
 
 // The straightened cheque is judged at this many samples a picture pixel each way.
 constexpr int kSamplesPerPixel = 4;
-
-constexpr int kGenuine = 0, kAltered = 1, kCannotCheck = 2;
 
 CaptureVerdict cannotCheck(const std::string& reason) { return {kCannotCheck, "cannot check: " + reason, {}}; }
 
