@@ -374,6 +374,39 @@ struct LayoutSearch {
     bool fourthOutside = false;
 };
 
+// Whether two marks of one side of the cheque are seen, its other two lying beyond the
+// picture's edge: a capture with a third or more of the cheque cut off.
+bool pairLeavingPicture(const std::vector<Candidate>& found, int width, int height) {
+    auto outside = [&](CapturePoint p, double margin) {
+        return p.x < margin || p.y < margin || p.x > width - margin || p.y > height - margin;
+    };
+    // Marks are by far the largest squares of a cheque: a QR code's finder is half their side.
+    auto dominate = [&](std::size_t a, std::size_t b) {
+        double smaller = std::min(found[a].side, found[b].side);
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (k != a && k != b && found[k].side * 1.8 > smaller) return false;
+        return true;
+    };
+    for (std::size_t a = 0; a < found.size(); ++a)
+        for (std::size_t b = a + 1; b < found.size(); ++b) {
+            if (!similarSize(found[a], found[b]) || !dominate(a, b)) continue;
+            for (auto [along, across] : {std::pair{kAcrossInSides, kDownInSides}, std::pair{kDownInSides, kAcrossInSides}}) {
+                if (!fitsDistance(found[a], found[b], along)) continue;
+                // The other side's marks, either way across.
+                double side = (found[a].side + found[b].side) / 2;
+                CapturePoint d{found[b].centre.x - found[a].centre.x, found[b].centre.y - found[a].centre.y};
+                double length = std::hypot(d.x, d.y);
+                CapturePoint normal{-d.y / length * across * side, d.x / length * across * side};
+                for (double way : {1.0, -1.0}) {
+                    CapturePoint p{found[a].centre.x + way * normal.x, found[a].centre.y + way * normal.y};
+                    CapturePoint q{found[b].centre.x + way * normal.x, found[b].centre.y + way * normal.y};
+                    if (outside(p, side) && outside(q, side)) return true;
+                }
+            }
+        }
+    return false;
+}
+
 LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int height) {
     LayoutSearch result;
     const std::size_t n = found.size();
@@ -387,7 +420,10 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
                     continue;
                 CapturePoint predicted{found[a].centre.x + found[c].centre.x - found[b].centre.x,
                                        found[a].centre.y + found[c].centre.y - found[b].centre.y};
-                double tolerance = 0.35 * distance(found[b].centre, found[c].centre);
+                // The parallelogram's fourth corner: a steep, close view makes the far
+                // side shorter, moving the fourth mark by up to a tenth of the long side.
+                double tolerance = 0.35 * distance(found[b].centre, found[c].centre) +
+                                   0.12 * distance(found[a].centre, found[b].centre);
                 const Candidate* fourth = nullptr;
                 for (std::size_t d = 0; d < n; ++d) {
                     if (d == a || d == b || d == c || !similarSize(found[a], found[d])) continue;
@@ -410,6 +446,7 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
             }
         }
     if (result.four && result.four->misfitMm > 1.5) result.four.reset();
+    if (!result.four && !result.fourthOutside) result.fourthOutside = pairLeavingPicture(found, width, height);
     return result;
 }
 
