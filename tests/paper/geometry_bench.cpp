@@ -3,8 +3,8 @@
 // paper after finding and after refining, as a distribution.
 //   geometry_bench [--first SEED] [--count N] [--jobs N]
 #include "paper/capture_geometry.h"
-#include "paper/image_reading.h"
 #include "tests/paper/printed_captures.h"
+#include "tests/paper/registration_error.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,44 +25,13 @@ namespace {
 
 using namespace channel;
 
-struct Errors {
-    double rmsMm = 0, worstMm = 0;
-};
-
-// The map's error over the cheque area, mm on the paper.
-Errors registrationError(const paper::CaptureGeometry& geometry, const CaptureTruth& truth) {
-    Errors errors;
-    double sum = 0;
-    int count = 0;
-    for (double y = 0; y <= paper::kChequeHeightMm; y += paper::kChequeHeightMm / 8)
-        for (double x = 0; x <= paper::kChequeWidthMm; x += paper::kChequeWidthMm / 16) {
-            paper::CapturePoint found = geometry.toCapture({x, y});
-            CapturePosition real = truth.toCapture({x, y});
-            double mm = std::hypot(found.x - real.x, found.y - real.y) / truth.pixelsPerMm({x, y});
-            sum += mm * mm, ++count;
-            errors.worstMm = std::max(errors.worstMm, mm);
-        }
-    errors.rmsMm = std::sqrt(sum / count);
-    return errors;
-}
-
 struct Outcome {
     bool found = false, photo = false;
     std::string failure, settings;
-    Errors marks, refined;
+    RegistrationError marks, refined;
     double seconds = 0;
     double megapixels = 0;
 };
-
-// The capture as the check sees it: the file decoded.
-RgbImage decoded(const SimulatedCapture& capture, const std::string& path) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(capture.file.data()),
-                                                std::streamsize(capture.file.size()));
-    auto read = paper::readCaptureFile(path);
-    std::filesystem::remove(path);
-    if (auto* image = std::get_if<RgbImage>(&read)) return std::move(*image);
-    return capture.image;
-}
 
 Outcome measure(std::uint64_t seed, const std::string& work) {
     Outcome outcome;
@@ -72,7 +41,7 @@ Outcome measure(std::uint64_t seed, const std::string& work) {
                        " dpi, " + describe(chequeCase.settings);
     ChequeScreen screen = drawCheque(chequeCase.reference);
     CaseCapture made = captureCase(chequeCase);
-    RgbImage image = decoded(made.capture, work + "/capture-" + std::to_string(seed) + made.capture.extension);
+    RgbImage image = asTheCheckReadsIt(made.capture, work + "/capture-" + std::to_string(seed) + made.capture.extension);
     outcome.megapixels = double(image.width) * image.height / 1e6;
     auto start = std::chrono::steady_clock::now();
     auto found = paper::findSlip(image);
