@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ using namespace channel;
 
 struct Outcome {
     bool found = false, photo = false;
+    int printDotsPerInch = 300;
     std::string failure, settings;
     RegistrationError marks, refined;
     double seconds = 0;
@@ -37,6 +39,7 @@ Outcome measure(std::uint64_t seed, const std::string& work) {
     Outcome outcome;
     CaptureCase chequeCase = envelopeCase(seed, std::nullopt);
     outcome.photo = chequeCase.settings.capture.kind == CaptureKind::photo;
+    outcome.printDotsPerInch = int(chequeCase.printDotsPerInch);
     outcome.settings = "seed " + std::to_string(seed) + ", print " + std::to_string(int(chequeCase.printDotsPerInch)) +
                        " dpi, " + describe(chequeCase.settings);
     ChequeScreen screen = drawCheque(chequeCase.reference);
@@ -95,7 +98,10 @@ int main(int argc, char** argv) {
     for (auto& thread : threads) thread.join();
     std::filesystem::remove_all(work);
 
-    std::vector<double> marksRms, marksWorst, refinedRms, refinedWorst, seconds;
+    // By the print's resolution: a 300 dpi raster puts each edge on its own dots, up to half
+    // a dot (0.04 mm) from where the ground truth has it, which no registration can see past.
+    std::map<int, std::vector<double>> marksRms, marksWorst, refinedRms, refinedWorst;
+    std::vector<double> seconds;
     int failures = 0;
     for (const Outcome& o : outcomes) {
         if (!o.found) {
@@ -103,17 +109,23 @@ int main(int argc, char** argv) {
             std::printf("not found (%s): %s\n", o.failure.c_str(), o.settings.c_str());
             continue;
         }
-        marksRms.push_back(o.marks.rmsMm), marksWorst.push_back(o.marks.worstMm);
-        refinedRms.push_back(o.refined.rmsMm), refinedWorst.push_back(o.refined.worstMm);
+        for (int dpi : {0, o.printDotsPerInch}) {
+            marksRms[dpi].push_back(o.marks.rmsMm), marksWorst[dpi].push_back(o.marks.worstMm);
+            refinedRms[dpi].push_back(o.refined.rmsMm), refinedWorst[dpi].push_back(o.refined.worstMm);
+        }
         if (o.megapixels > 11) seconds.push_back(o.seconds);
         if (o.refined.worstMm > 0.05)
-            std::printf("worst %.3f mm (marks %.3f): %s\n", o.refined.worstMm, o.marks.worstMm, o.settings.c_str());
+            std::printf("worst %.3f mm at (%.0f, %.0f) mm (marks %.3f): %s\n", o.refined.worstMm, o.refined.worstAt.x,
+                        o.refined.worstAt.y, o.marks.worstMm, o.settings.c_str());
     }
     std::printf("%d captures from seed %llu: %d not found\n", count, (unsigned long long)first, failures);
-    printDistribution("marks, rms", marksRms);
-    printDistribution("marks, worst point", marksWorst);
-    printDistribution("refined, rms", refinedRms);
-    printDistribution("refined, worst point", refinedWorst);
+    for (const auto& [dpi, values] : refinedRms) {
+        std::printf("%s (%zu found)\n", dpi ? ("printed at " + std::to_string(dpi) + " dpi").c_str() : "all", values.size());
+        printDistribution("  marks, rms", marksRms[dpi]);
+        printDistribution("  marks, worst point", marksWorst[dpi]);
+        printDistribution("  refined, rms", values);
+        printDistribution("  refined, worst point", refinedWorst[dpi]);
+    }
     if (!seconds.empty())
         std::printf("find + refine, 12 MP photos: median %.0f ms, worst %.0f ms (with %d jobs at once)\n",
                     1000 * quantile(seconds, 0.5), 1000 * quantile(seconds, 1.0), jobs);

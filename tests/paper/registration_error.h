@@ -5,7 +5,6 @@
 #include "paper/image_reading.h"
 #include "tests/paper/capture_channel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@ namespace channel {
 
 struct RegistrationError {
     double rmsMm = 0, worstMm = 0;
+    paper::SlipPoint worstAt{0, 0};
 };
 
 inline RegistrationError registrationError(const paper::CaptureGeometry& geometry, const CaptureTruth& truth) {
@@ -28,7 +28,7 @@ inline RegistrationError registrationError(const paper::CaptureGeometry& geometr
             CapturePosition real = truth.toCapture(p);
             double mm = std::hypot(found.x - real.x, found.y - real.y) / truth.pixelsPerMm(p);
             sum += mm * mm, ++count;
-            error.worstMm = std::max(error.worstMm, mm);
+            if (mm > error.worstMm) error.worstMm = mm, error.worstAt = p;
         }
     error.rmsMm = std::sqrt(sum / count);
     return error;
