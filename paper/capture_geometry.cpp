@@ -438,6 +438,9 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
                         result.fourthOutside = true;
                     continue;
                 }
+                // The four marks all of a size, not only neighbours.
+                if (!similarSize(found[a], found[c]) || !similarSize(*fourth, found[b]) || !similarSize(*fourth, found[c]))
+                    continue;
                 std::array<const Candidate*, 4> marks{&found[a], &found[b], &found[c], fourth};
                 auto h = centresHomography(marks);
                 if (!h) continue;
@@ -446,7 +449,6 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
             }
         }
     if (result.four && result.four->misfitMm > 1.5) result.four.reset();
-    if (!result.four && !result.fourthOutside) result.fourthOutside = pairLeavingPicture(found, width, height);
     return result;
 }
 
@@ -892,7 +894,12 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
     Grey work = reduce(capture, 0, 0, width, height, factor, brightestChannel);
     std::vector<Candidate> found = markCandidates(work);
     LayoutSearch layout = searchLayout(found, width, height);
-    if (!layout.four) return layout.fourthOutside ? "part of the cheque is outside the picture" : none;
+    // No cheque, unless some of its marks are seen and the others would lie beyond the edge.
+    auto notFound = [&]() -> std::string {
+        return layout.fourthOutside || pairLeavingPicture(found, width, height) ? "part of the cheque is outside the picture"
+                                                                               : none;
+    };
+    if (!layout.four) return notFound();
     MarkSet marks = *layout.four;
 
     // Which way up: the QR code lies below the bottom left mark. The other reading of the
@@ -918,7 +925,7 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
             corners[std::size_t(k)] = {c.x * factor, c.y * factor};
         }
         auto refined = refineCorners(full, corners);
-        if (!refined) return none;
+        if (!refined) return notFound();
         std::array<SlipPoint, 4> slip = markCorners(m);
         for (int k = 0; k < 4; ++k) {
             if (!insideCapture(capture, (*refined)[std::size_t(k)])) return "part of the cheque is outside the picture";
@@ -935,6 +942,8 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
         if (!insideCapture(capture, geometry.toCapture(corner))) return "part of the cheque is outside the picture";
     double scale = geometry.capturePixelsPerPicturePixel();
     if (scale < kFewestCapturePixelsPerPicturePixel) {
+        // Four small squares of the face in the marks' layout, beside two marks of a cut cheque.
+        if (pairLeavingPicture(found, width, height)) return "part of the cheque is outside the picture";
         char line[160];
         std::snprintf(line, sizeof line, "too small: under %.1f capture pixels a picture pixel (this capture has %.1f)",
                       kFewestCapturePixelsPerPicturePixel, scale);
