@@ -925,7 +925,7 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
             corners[std::size_t(k)] = {c.x * factor, c.y * factor};
         }
         auto refined = refineCorners(full, corners);
-        if (!refined) return notFound();
+        if (!refined) return pairLeavingPicture(found, width, height) ? "part of the cheque is outside the picture" : none;
         std::array<SlipPoint, 4> slip = markCorners(m);
         for (int k = 0; k < 4; ++k) {
             if (!insideCapture(capture, (*refined)[std::size_t(k)])) return "part of the cheque is outside the picture";
