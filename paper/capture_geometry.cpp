@@ -438,9 +438,6 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
                         result.fourthOutside = true;
                     continue;
                 }
-                // The four marks all of a size, not only neighbours.
-                if (!similarSize(found[a], found[c]) || !similarSize(*fourth, found[b]) || !similarSize(*fourth, found[c]))
-                    continue;
                 std::array<const Candidate*, 4> marks{&found[a], &found[b], &found[c], fourth};
                 auto h = centresHomography(marks);
                 if (!h) continue;
