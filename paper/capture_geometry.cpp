@@ -374,6 +374,39 @@ struct LayoutSearch {
     bool fourthOutside = false;
 };
 
+// Whether two marks of one side of the cheque are seen, its other two lying beyond the
+// picture's edge: a capture with a third or more of the cheque cut off.
+bool pairLeavingPicture(const std::vector<Candidate>& found, int width, int height) {
+    auto outside = [&](CapturePoint p, double margin) {
+        return p.x < margin || p.y < margin || p.x > width - margin || p.y > height - margin;
+    };
+    // Marks are by far the largest squares of a cheque: a QR code's finder is half their side.
+    auto dominate = [&](std::size_t a, std::size_t b) {
+        double smaller = std::min(found[a].side, found[b].side);
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (k != a && k != b && found[k].side * 1.8 > smaller) return false;
+        return true;
+    };
+    for (std::size_t a = 0; a < found.size(); ++a)
+        for (std::size_t b = a + 1; b < found.size(); ++b) {
+            if (!similarSize(found[a], found[b]) || !dominate(a, b)) continue;
+            for (auto [along, across] : {std::pair{kAcrossInSides, kDownInSides}, std::pair{kDownInSides, kAcrossInSides}}) {
+                if (!fitsDistance(found[a], found[b], along)) continue;
+                // The other side's marks, either way across.
+                double side = (found[a].side + found[b].side) / 2;
+                CapturePoint d{found[b].centre.x - found[a].centre.x, found[b].centre.y - found[a].centre.y};
+                double length = std::hypot(d.x, d.y);
+                CapturePoint normal{-d.y / length * across * side, d.x / length * across * side};
+                for (double way : {1.0, -1.0}) {
+                    CapturePoint p{found[a].centre.x + way * normal.x, found[a].centre.y + way * normal.y};
+                    CapturePoint q{found[b].centre.x + way * normal.x, found[b].centre.y + way * normal.y};
+                    if (outside(p, side) && outside(q, side)) return true;
+                }
+            }
+        }
+    return false;
+}
+
 LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int height) {
     LayoutSearch result;
     const std::size_t n = found.size();
@@ -387,7 +420,10 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
                     continue;
                 CapturePoint predicted{found[a].centre.x + found[c].centre.x - found[b].centre.x,
                                        found[a].centre.y + found[c].centre.y - found[b].centre.y};
-                double tolerance = 0.35 * distance(found[b].centre, found[c].centre);
+                // The parallelogram's fourth corner: a steep, close view makes the far
+                // side shorter, moving the fourth mark by up to a tenth of the long side.
+                double tolerance = 0.35 * distance(found[b].centre, found[c].centre) +
+                                   0.12 * distance(found[a].centre, found[b].centre);
                 const Candidate* fourth = nullptr;
                 for (std::size_t d = 0; d < n; ++d) {
                     if (d == a || d == b || d == c || !similarSize(found[a], found[d])) continue;
@@ -855,7 +891,12 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
     Grey work = reduce(capture, 0, 0, width, height, factor, brightestChannel);
     std::vector<Candidate> found = markCandidates(work);
     LayoutSearch layout = searchLayout(found, width, height);
-    if (!layout.four) return layout.fourthOutside ? "part of the cheque is outside the picture" : none;
+    // No cheque, unless some of its marks are seen and the others would lie beyond the edge.
+    auto notFound = [&]() -> std::string {
+        return layout.fourthOutside || pairLeavingPicture(found, width, height) ? "part of the cheque is outside the picture"
+                                                                               : none;
+    };
+    if (!layout.four) return notFound();
     MarkSet marks = *layout.four;
 
     // Which way up: the QR code lies below the bottom left mark. The other reading of the
@@ -881,7 +922,7 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
             corners[std::size_t(k)] = {c.x * factor, c.y * factor};
         }
         auto refined = refineCorners(full, corners);
-        if (!refined) return none;
+        if (!refined) return pairLeavingPicture(found, width, height) ? "part of the cheque is outside the picture" : none;
         std::array<SlipPoint, 4> slip = markCorners(m);
         for (int k = 0; k < 4; ++k) {
             if (!insideCapture(capture, (*refined)[std::size_t(k)])) return "part of the cheque is outside the picture";
@@ -898,6 +939,8 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
         if (!insideCapture(capture, geometry.toCapture(corner))) return "part of the cheque is outside the picture";
     double scale = geometry.capturePixelsPerPicturePixel();
     if (scale < kFewestCapturePixelsPerPicturePixel) {
+        // Four small squares of the face in the marks' layout, beside two marks of a cut cheque.
+        if (pairLeavingPicture(found, width, height)) return "part of the cheque is outside the picture";
         char line[160];
         std::snprintf(line, sizeof line, "too small: under %.1f capture pixels a picture pixel (this capture has %.1f)",
                       kFewestCapturePixelsPerPicturePixel, scale);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -131,18 +132,27 @@ TEST(StraightenCheque, ReproducesThePicturesColoursAtPixelCentres) {
     }
 }
 
+// Where the picture's right part is cut away.
+enum class Cut {
+    none,
+    throughTopRightMark, // the other three marks stay
+    beforeRightMarks,    // a third of the cheque gone with both right marks
+};
+
 struct CannotCheckCase {
     const char* name;
     synthetic::Camera camera;
     bool withMarks;
-    bool cutTopRightMark; // the picture cut through the middle of the top right mark
+    Cut cut;
     const char* reasonStart;
 };
 
 const CannotCheckCase kCannotCheck[] = {
-    {"no_marks", {kPhone, 10, 0, 1.0, 0, 300}, false, false, "no cheque found"},
-    {"a_mark_cut_by_the_edge", {kPhone, 10, 0, 1.0, 0, 300}, true, true, "part of the cheque is outside the picture"},
-    {"too_small", {3.8, 0, 0, 1.0, 0, 300}, true, false, "too small: under 1.5 capture pixels a picture pixel"},
+    {"no_marks", {kPhone, 10, 0, 1.0, 0, 300}, false, Cut::none, "no cheque found"},
+    {"a_mark_cut_by_the_edge", {kPhone, 10, 0, 1.0, 0, 300}, true, Cut::throughTopRightMark,
+     "part of the cheque is outside the picture"},
+    {"a_third_cut_off", {kPhone, 10, 0, 1.0, 0, 300}, true, Cut::beforeRightMarks, "part of the cheque is outside the picture"},
+    {"too_small", {3.8, 0, 0, 1.0, 0, 300}, true, Cut::none, "too small: under 1.5 capture pixels a picture pixel"},
 };
 
 void PrintTo(const CannotCheckCase& test, std::ostream* out) { *out << test.name; }
@@ -155,9 +165,12 @@ TEST_P(CannotCheck, SaysWhy) {
     scene.camera = test.camera;
     scene.withMarks = test.withMarks;
     synthetic::Capture capture = photograph(scene);
-    if (test.cutTopRightMark) {
-        // Turned clockwise, the top right mark lies furthest right: the other three stay.
-        int keep = int(capture.view.toCapture(kMarkCentres[1]).x);
+    if (test.cut != Cut::none) {
+        // Turned clockwise, the top right mark lies furthest right, the bottom right next.
+        const double rightMarks = std::min(capture.view.toCapture(kMarkCentres[1]).x, capture.view.toCapture(kMarkCentres[2]).x);
+        const double cheque = capture.view.toCapture({kChequeWidthMm, 0}).x - capture.view.toCapture({0, 0}).x;
+        int keep = int(test.cut == Cut::throughTopRightMark ? capture.view.toCapture(kMarkCentres[1]).x
+                                                            : rightMarks - cheque / 3);
         RgbImage cut{keep, capture.image.height, {}};
         for (int y = 0; y < cut.height; ++y) {
             auto row = capture.image.rgb.begin() + std::ptrdiff_t(y) * capture.image.width * 3;

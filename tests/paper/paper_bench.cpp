@@ -306,7 +306,8 @@ int main(int argc, char** argv) {
     if (oneJob > 0 && manyJobs > 0)
         std::printf("| verdicts a second a core, cheque12-snapshot --verify FILE... --jobs %d (12-megapixel photos) | %.2f "
                     "(--jobs 1: %.2f a second) | |\n",
-                    jobs, double(timedFiles.size()) / manyJobs / jobs, double(timedFiles.size()) / oneJob);
+                    jobs, double(timedFiles.size()) / manyJobs / std::min<double>(jobs, double(timedFiles.size())),
+                    double(timedFiles.size()) / oneJob);
     if (!cannot.empty()) std::printf("\ncannot check (genuine and altered), by reason: %s\n", reasonsOf(cannot).c_str());
     printFailures("genuine captures judged altered", genuineAltered);
     printFailures("cannot check", cannot);
