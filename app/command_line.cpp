@@ -74,7 +74,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             if (i + 1 == arguments.size()) return std::nullopt;
             return arguments[++i];
         };
-        auto hostOption = std::ranges::find(hostOptions, argument, &HostOption::name);
+        // std::find_if, not std::ranges::find: the page's C++ library has no ranges algorithms.
+        auto hostOption = std::find_if(hostOptions.begin(), hostOptions.end(),
+                                       [&](const HostOption& option) { return option.name == argument; });
         if (hostOption != hostOptions.end()) {
             std::string_view text;
             if (!hostOption->missingValue.empty()) {
