@@ -343,7 +343,7 @@ h.main(async ({ browser, url, snapshotTool }) => {
         fs.writeFileSync(path.join(pictures, name), Buffer.from(data, 'base64'));
       };
       if (pictures) await savePicture('web-phone-cheque.png');
-      const answer = await checkPhoto(page, CAPTURES[3][1], { chooser: true });
+      const answer = await checkPhoto(page, CAPTURES[5][1], { chooser: true });
       if (pictures) await savePicture('web-phone-altered.png');
       assert.equal(answer.verdict && answer.verdict.status, 1, JSON.stringify(answer));
       const shown = await panel(page);
