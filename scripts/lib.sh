@@ -36,7 +36,7 @@ WAYLAND_PACKAGES=(sway wtype grim)
 WINDOWS_PACKAGES=(g++ make cmake unifont libpng-dev g++-mingw-w64-x86-64-posix libz-mingw-w64-dev icoutils)
 WINDOWS_TEST_PACKAGES=(wine wine64 xvfb xdotool x11-apps imagemagick)
 WINDOWS_PACKAGE_PACKAGES=(zip nsis)
-WEB_PACKAGES=(emscripten unifont npm)    # the browser version (emscripten brings node; npm its QR encoder)
+WEB_PACKAGES=(emscripten unifont)        # the browser version (emscripten brings node)
 WEB_TEST_PACKAGES=(chromium)             # its tests, with puppeteer-core from npm
 
 # How many compilers (and tests) run at once: CHEQUE12_JOBS where it is set, as on a
@@ -111,11 +111,17 @@ build_old_program() {
     cmake --build "$2/build" -j"$jobs" --target cheque12 >/dev/null
 }
 
+# ensure_npm: npm, for the page's QR encoder and the browser tests' puppeteer-core. Debian's
+# package only where no npm is there: one that came with another nodejs conflicts with it.
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
+
 # ensure_web_test_tools: Chromium, npm, and puppeteer-core in tests/web/node_modules as
 # tests/web/package-lock.json pins it.
 ensure_web_test_tools() {
     ensure_packages "${WEB_TEST_PACKAGES[@]}"
-    command -v npm >/dev/null || ensure_packages npm
+    ensure_npm
     local dir=$ROOT/tests/web
     if [ ! -d "$dir/node_modules/puppeteer-core" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules" ]; then
         # The browser is Debian's: puppeteer-core downloads none.
