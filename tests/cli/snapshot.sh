@@ -6,7 +6,7 @@
 # once; and the program's two names.
 #   snapshot.sh SNAPSHOT_TOOL VERSION
 set -u
-TOOL=$1 VERSION=$2
+TOOL=$1 VERSION=$2 CHECKS_CAPTURES=${3:-yes}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-snapshot-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
@@ -205,13 +205,21 @@ head -c 3000 cheque.png >cut.png
 convert cheque.png -resize 641x480! png24:wide.png
 convert cheque.png -interlace PNG png24:interlaced.png
 convert cheque.png -set cheque12 2026-13-01T00:00:00.00/1 png24:badref.png
+# Photos and scans are looked at only where the build checks them.
+if [ "$CHECKS_CAPTURES" = yes ]; then
+    not_a_picture="not a picture: neither a JPEG nor a PNG file" no_screen="no cheque found"
+else
+    not_a_picture="not a PNG file" no_screen="641 x 480 is not the screen's 640 x 480, nor a whole multiple of it up to 16 times"
+fi
+verify text.png
+expect 2 "text.png: cannot check: $not_a_picture"
+verify wide.png
+expect 2 "wide.png: cannot check: $no_screen"
 while IFS='|' read -r picture reason; do
     verify $picture
     expect 2 "$picture: cannot check: $reason"
 done <<'CASES'
-text.png|not a picture: neither a JPEG nor a PNG file
 cut.png|the file is damaged or cut short (it ends inside a chunk)
-wide.png|no cheque found
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
 missing.png|No such file or directory

@@ -2,12 +2,12 @@
 
 #include "cheque/screen_layout.h"
 #include "paper/print_layout.h"
+#include "tests/paper/seeded_random.h"
 
 #include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace {
@@ -60,8 +60,8 @@ RgbImage syntheticCapture(const Framebuffer& redraw, const CaptureChannel& ch) {
         }
     }
     RgbImage image{w * s, h * s, std::vector<std::uint8_t>(std::size_t(w * s) * h * s * 3)};
-    std::mt19937 random(ch.seed);
-    std::normal_distribution<double> noise(0.0, ch.noiseLevels);
+    // The same noise with every C++ library: the standard distributions are each library's own.
+    channel::SeededRandom random(ch.seed);
     for (int v = 0; v < h * s; ++v) {
         double y = (v + 0.5) / s + ch.shiftY;
         int centre = int(std::floor(y));
@@ -77,7 +77,7 @@ RgbImage syntheticCapture(const Framebuffer& redraw, const CaptureChannel& ch) {
                     int r = std::clamp(qy + reach, 0, rows - 1);
                     if (weight != 0) sum += weight * across[(std::size_t(r) * w * s + u) * 3 + c];
                 }
-                double level = 255 * std::pow(std::max(0.0, sum * light), 1 / ch.gamma) + noise(random);
+                double level = 255 * std::pow(std::max(0.0, sum * light), 1 / ch.gamma) + ch.noiseLevels * random.normal();
                 image.rgb[(std::size_t(v) * w * s + u) * 3 + c] = std::uint8_t(std::clamp(std::lround(level), 0L, 255L));
             }
         }
