@@ -1,6 +1,7 @@
 #include "paper/capture_judging.h"
 
 #include "cheque/screen_layout.h"
+#include "display/font.h"
 #include "paper/print_layout.h"
 
 #include <algorithm>
@@ -549,6 +550,329 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
     return judged;
 }
 
+// --- Hypotheses tested where an alteration would be made ------------------------------
+// An alteration puts in a few pixels something else of a cheque's own making: another of
+// the font's glyphs in a text cell, the ground where the pattern had its reds. Each is
+// tested where it could be, as a hypothesis against the redraw: which of the two the
+// capture's pixels fit better, weighed by how far apart the two would look through this
+// capture's blur, colours and noise (a matched filter). What print and capture do to an
+// edge is alike under both and falls out; the registration is found again in each text
+// cell, within a fraction of a pixel, so that a misregistered edge is not a change.
+
+using Weights = std::array<double, kSpan>;
+
+// The fitted capture, as the local tests see it.
+struct Scene {
+    const ClassMap& map;
+    const Model& model;
+    std::vector<Colour> seen;     // each pixel's brightness and colour differences
+    std::vector<Colour> residual; // the same, less the fitted model's
+    Colour weight;                // each of the three by its noise: 1 / sigma squared
+    double sigma;
+    int samplesPerPixel;
+
+    Colour lightAt(int x, int y) const {
+        x = std::clamp(x, 0, kWidth - 1), y = std::clamp(y, 0, kHeight - 1);
+        return model.light[std::size_t(y) * kWidth + x];
+    }
+};
+
+// A rectangle of cheque area pixels, inclusive, kept off the outermost ones (not judged).
+struct Box {
+    int left, top, right, bottom;
+    Box grown(int by) const {
+        return {std::max(1, left - by), std::max(1, top - by), std::min(kWidth - 2, right + by), std::min(kHeight - 2, bottom + by)};
+    }
+    int width() const { return right - left + 1; }
+    int size() const { return width() * (bottom - top + 1); }
+};
+
+// The brightness and colour differences `box` would show, each pixel's class given by
+// `classAt`, under the blur weights `across` and `down`.
+template <typename ClassAt>
+void predictBox(const Scene& scene, const Box& box, ClassAt classAt, const Weights& across, const Weights& down,
+                std::vector<Colour>& out) {
+    out.resize(std::size_t(box.size()));
+    std::size_t n = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x) {
+            Colour sum{};
+            for (int dy = -kReach; dy <= kReach; ++dy)
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const double w = down[dy + kReach] * across[dx + kReach];
+                    const Colour& mean = scene.model.mean[classAt(x + dx, y + dy)];
+                    for (int c = 0; c < kChannels; ++c) sum[c] += w * mean[c];
+                }
+            const Colour light = scene.lightAt(x, y);
+            for (int c = 0; c < kChannels; ++c) sum[c] *= light[c];
+            out[n++] = opponent(sum);
+        }
+}
+
+double weightedEnergy(const Scene& scene, const Box& box, const std::vector<Colour>& predicted, const Colour& weight) {
+    double e = 0;
+    std::size_t n = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x, ++n) {
+            const Colour& seen = scene.seen[std::size_t(y) * kWidth + x];
+            for (int c = 0; c < kChannels; ++c) e += weight[c] * std::pow(seen[c] - predicted[n][c], 2);
+        }
+    return e;
+}
+
+// The case for an alternative against the redraw.
+struct Evidence {
+    double favour = 0; // how much better the alternative fits: the fall in weighted squared residuals
+    double spread = 0; // the weighted squared difference between the two
+    // In noise sigmas; above zero the alternative fits better, below the redraw.
+    double sigmas() const { return spread > 0 ? favour / (2 * std::sqrt(spread)) : -1e300; }
+    // How far apart the two lie, in noise sigmas: the mean of sigmas() either way.
+    double separation() const { return std::sqrt(spread) / 2; }
+    // How much of the difference the capture shows as the redraw has it: 1 where it fits the
+    // redraw, 0 where it fits the alternative.
+    double presence() const { return spread > 0 ? (1 - favour / spread) / 2 : 1; }
+};
+
+// The evidence for pixels of `box` being of other classes: `changes` lists each changed
+// pixel with the redraw's colour less the alternative's (even light); `residual` is the
+// capture less the redraw's prediction over `box` (the same order as predictBox).
+struct Change {
+    int x, y;
+    Colour difference;
+};
+Evidence evidenceFor(const Scene& scene, const Box& box, const std::vector<Change>& changes, const std::vector<Colour>& residual,
+                     const Weights& across, const Weights& down, const Colour& weight, std::vector<Colour>& scratch) {
+    scratch.assign(std::size_t(box.size()), Colour{});
+    const int w = box.width();
+    for (const Change& change : changes)
+        for (int dy = -kReach; dy <= kReach; ++dy) {
+            const int y = change.y + dy;
+            if (y < box.top || y > box.bottom) continue;
+            for (int dx = -kReach; dx <= kReach; ++dx) {
+                const int x = change.x + dx;
+                if (x < box.left || x > box.right) continue;
+                // The pixel at offset (dx, dy) from the change sees it as its neighbour at (-dx, -dy).
+                const double weightOf = down[kReach - dy] * across[kReach - dx];
+                Colour& d = scratch[std::size_t(y - box.top) * w + (x - box.left)];
+                for (int c = 0; c < kChannels; ++c) d[c] += weightOf * change.difference[c];
+            }
+        }
+    Evidence e;
+    std::size_t n = 0;
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x, ++n) {
+            Colour d = scratch[n];
+            const Colour light = scene.lightAt(x, y);
+            for (int c = 0; c < kChannels; ++c) d[c] *= light[c];
+            d = opponent(d);
+            for (int c = 0; c < kChannels; ++c) {
+                e.favour -= weight[c] * (2 * residual[n][c] * d[c] + d[c] * d[c]);
+                e.spread += weight[c] * d[c] * d[c];
+            }
+        }
+    return e;
+}
+
+// The font's glyphs, each once.
+const std::vector<Glyph>& distinctGlyphs() {
+    static const std::vector<Glyph> glyphs = [] {
+        std::vector<Glyph> all(kFontGlyphs.begin(), kFontGlyphs.end());
+        std::sort(all.begin(), all.end());
+        all.erase(std::unique(all.begin(), all.end()), all.end());
+        return all;
+    }();
+    return glyphs;
+}
+
+// A text cell's test: the strongest case for another glyph, and the weakest separation
+// of any (how small a change the capture can show there).
+struct CellTest {
+    int row, column;
+    Region region;
+    Box cell;
+    double sigmas = -1e300, separation = 1e300;
+};
+
+// Registration found again in each cell: shifts of the redraw up to this, in picture pixels.
+constexpr double kCellShifts[] = {-0.4, -0.2, 0.0, 0.2, 0.4};
+
+// The cells tested: every cell of the text fields (in black), and every other cell whose
+// black or grey print is one of the font's glyphs (in that ink).
+std::vector<CellTest> testGlyphCells(const Scene& scene) {
+    std::vector<CellTest> tests;
+    const auto& glyphs = distinctGlyphs();
+    std::array<Weights, std::size(kCellShifts)> shifted;
+    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::vector<Colour> predicted, bestResidual, scratch;
+    std::vector<Change> changes;
+    const Colour brightness{scene.weight[0], 0, 0};
+    for (int row = rowOf(0) + 1; row <= rowOf(kHeight - 1) - 1; ++row)
+        for (int column = columnOf(0) + 1; column <= columnOf(kWidth - 1) - 1; ++column) {
+            const int left = kCellWidth * (column - 1) - kChequeArea.left, top = kCellHeight * (row - 1) - kChequeArea.top;
+            const Box cell{left, top, left + kCellWidth - 1, top + kCellHeight - 1};
+            const TextField* field = fieldAt(left, top);
+            // The cell's print, and whether it is a glyph of one ink.
+            int ink = field ? kLetters : -1;
+            bool oneInk = true;
+            Glyph shown{};
+            for (int y = 0; y < kCellHeight; ++y)
+                for (int x = 0; x < kCellWidth; ++x) {
+                    const int k = scene.map.at(left + x, top + y);
+                    if (k != kLetters && k != kForm) continue;
+                    if (ink < 0) ink = k;
+                    oneInk &= k == ink;
+                    shown[std::size_t(y)] |= std::uint8_t(0x80 >> x);
+                }
+            if (ink < 0 || !oneInk) continue;
+            if (!field && !std::binary_search(glyphs.begin(), glyphs.end(), shown)) continue;
+            const Box box = cell.grown(kReach);
+            auto redrawn = [&](int x, int y) { return scene.map.at(x, y); };
+            // The redraw's best registration here.
+            double bestEnergy = 1e300;
+            std::size_t bestX = 2, bestY = 2;
+            for (std::size_t sy = 0; sy < std::size(kCellShifts); ++sy)
+                for (std::size_t sx = 0; sx < std::size(kCellShifts); ++sx) {
+                    predictBox(scene, box, redrawn, shifted[sx], shifted[sy], predicted);
+                    const double e = weightedEnergy(scene, box, predicted, brightness);
+                    if (e < bestEnergy) {
+                        bestEnergy = e, bestX = sx, bestY = sy;
+                        bestResidual.resize(predicted.size());
+                        std::size_t n = 0;
+                        for (int y = box.top; y <= box.bottom; ++y)
+                            for (int x = box.left; x <= box.right; ++x, ++n)
+                                for (int c = 0; c < kChannels; ++c)
+                                    bestResidual[n][c] = scene.seen[std::size_t(y) * kWidth + x][c] - predicted[n][c];
+                    }
+                }
+            CellTest test{row, column, field ? field->region : Region::restOfFace, cell};
+            const Glyph* strongest = nullptr;
+            auto changesFor = [&](const Glyph& g) {
+                changes.clear();
+                for (int y = 0; y < kCellHeight; ++y)
+                    for (int x = 0; x < kCellWidth; ++x) {
+                        const bool was = shown[std::size_t(y)] & (0x80 >> x), is = g[std::size_t(y)] & (0x80 >> x);
+                        if (was == is) continue;
+                        const int k = scene.map.at(left + x, top + y);
+                        const int other = is ? ink : kGround;
+                        Colour d;
+                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[other][c];
+                        changes.push_back({left + x, top + y, d});
+                    }
+            };
+            for (const Glyph& g : glyphs) {
+                if (g == shown) continue;
+                changesFor(g);
+                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
+                test.separation = std::min(test.separation, e.separation());
+                if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
+            }
+            // The strongest alternative, registered as well as it can be too.
+            if (strongest && test.sigmas > 0) {
+                const Glyph g = *strongest;
+                auto altered = [&](int x, int y) {
+                    const int cx = x - left, cy = y - top;
+                    if (cx < 0 || cy < 0 || cx >= kCellWidth || cy >= kCellHeight) return scene.map.at(x, y);
+                    if (g[std::size_t(cy)] & (0x80 >> cx)) return ink;
+                    return shown[std::size_t(cy)] & (0x80 >> cx) ? kGround : scene.map.at(x, y);
+                };
+                double alternative = 1e300;
+                for (const Weights& down : shifted)
+                    for (const Weights& across : shifted) {
+                        predictBox(scene, box, altered, across, down, predicted);
+                        alternative = std::min(alternative, weightedEnergy(scene, box, predicted, brightness));
+                    }
+                changesFor(g);
+                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
+                test.sigmas = Evidence{bestEnergy - alternative, e.spread}.sigmas();
+            }
+            tests.push_back(test);
+        }
+    return tests;
+}
+
+// The pattern's test: for each tile, and each 3 x 3 tiles, the case for its reds having
+// been taken away (the ground in their place).
+// The most of the reds' colour a capture may show where they were taken away.
+constexpr double kMostPresence = 0.15;
+struct PatternTest {
+    Box box;
+    Evidence evidence;
+    // Whether the capture shows the reds taken away: surely, and most of their colour gone
+    // (print loses some of a lone dot's colour, never most of a few dots').
+    bool takenAway() const { return evidence.sigmas() > kPatternEvidence && evidence.presence() < kMostPresence; }
+};
+// The strongest cases confirmed, and enough of them to name the region.
+constexpr std::size_t kMostConfirmed = 64;
+constexpr int kEnoughConfirmed = 8;
+std::vector<PatternTest> testPatternTiles(const Scene& scene, const std::vector<Tile>& tiles) {
+    std::vector<PatternTest> tests;
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::vector<Colour> residual, scratch;
+    std::vector<Change> changes;
+    for (int span : {1, 3})
+        for (int ty = 0; ty + span <= kTileRows; ++ty)
+            for (int tx = 0; tx + span <= kTileColumns; ++tx) {
+                const Tile& first = tiles[std::size_t(ty) * kTileColumns + tx];
+                const Tile& last = tiles[std::size_t(ty + span - 1) * kTileColumns + tx + span - 1];
+                const Box area{first.left, first.top, last.right, last.bottom};
+                if (area.left > area.right || area.top > area.bottom) continue;
+                changes.clear();
+                for (int y = area.top; y <= area.bottom; ++y)
+                    for (int x = area.left; x <= area.right; ++x) {
+                        const int k = scene.map.at(x, y);
+                        if (k < colour::kFirstRed || k > colour::kLastRed) continue;
+                        Colour d;
+                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
+                        changes.push_back({x, y, d});
+                    }
+                if (changes.empty()) continue;
+                const Box box = area.grown(kReach);
+                residual.clear();
+                for (int y = box.top; y <= box.bottom; ++y)
+                    for (int x = box.left; x <= box.right; ++x) residual.push_back(scene.residual[std::size_t(y) * kWidth + x]);
+                const Evidence e = evidenceFor(scene, box, changes, residual, still, still, scene.weight, scratch);
+                tests.push_back({area, e});
+            }
+    // The strongest cases again, each hypothesis registered as well as it can be: an edge
+    // of the form or a letter lined up a fraction of a pixel off is no pattern taken away.
+    std::sort(tests.begin(), tests.end(),
+              [](const PatternTest& a, const PatternTest& b) { return a.evidence.sigmas() > b.evidence.sigmas(); });
+    std::array<Weights, std::size(kCellShifts)> shifted;
+    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::vector<Colour> predicted;
+    auto leastEnergy = [&](const Box& box, auto classAt) {
+        double least = 1e300;
+        for (const Weights& down : shifted)
+            for (const Weights& across : shifted) {
+                predictBox(scene, box, classAt, across, down, predicted);
+                least = std::min(least, weightedEnergy(scene, box, predicted, scene.weight));
+            }
+        return least;
+    };
+    std::size_t tried = 0;
+    int confirmed = 0;
+    for (PatternTest& t : tests) {
+        // Registration moves a little colour, never most of it: only cases already near
+        // are worth registering again.
+        const bool near = t.evidence.sigmas() > kPatternEvidence / 2 && t.evidence.presence() < 2 * kMostPresence;
+        if (!near || tried >= kMostConfirmed || confirmed >= kEnoughConfirmed) {
+            t.evidence.favour = std::min(t.evidence.favour, 0.0);
+            continue;
+        }
+        ++tried;
+        const Box box = t.box.grown(kReach);
+        const double redrawn = leastEnergy(box, [&](int x, int y) { return scene.map.at(x, y); });
+        const double takenAway = leastEnergy(box, [&](int x, int y) {
+            const int k = scene.map.at(x, y);
+            const bool inside = x >= t.box.left && x <= t.box.right && y >= t.box.top && y <= t.box.bottom;
+            return inside && k >= colour::kFirstRed && k <= colour::kLastRed ? kGround : k;
+        });
+        t.evidence.favour = redrawn - takenAway;
+        confirmed += t.takenAway();
+    }
+    return tests;
+}
+
 // The pixels redder than the ground by far more than its noise, where the pattern's reds
 // should not be: a pattern, if they are many, but not the one redrawn.
 std::optional<RegionFinding> redsElsewhere(const ClassMap& map, const Model& model, const std::vector<Colour>& observed,
@@ -802,12 +1126,51 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
     j.measures.worstScore = judged.worstScore;
+    Scene scene{map, model, std::vector<Colour>(kPixels), std::vector<Colour>(kPixels), {}, sigma, s};
+    {
+        std::array<std::vector<double>, kChannels> groundResiduals;
+        for (std::size_t i = 0; i < kPixels; ++i) {
+            scene.seen[i] = opponent(observed[i]);
+            const Colour p = fit.predicted(model, shares[i], i);
+            Colour r;
+            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
+            scene.residual[i] = opponent(r);
+            if (fit.used[i] && map.classOf[i] == kGround)
+                for (int c = 0; c < kChannels; ++c) groundResiduals[c].push_back(std::abs(scene.residual[i][c]));
+        }
+        for (int c = 0; c < kChannels; ++c)
+            scene.weight[c] = 1 / std::pow(std::max(1.0 / 255 / 4, 1.4826 * median(groundResiduals[c])), 2);
+    }
+    const std::vector<CellTest> cellTests = testGlyphCells(scene);
+    const std::vector<PatternTest> patternTests = testPatternTiles(scene, judged.tiles);
+    // Figures below this say only that nothing came near.
+    j.measures.glyphEvidence = -99, j.measures.glyphSeparation = 1e300, j.measures.patternEvidence = -99;
+    for (const CellTest& t : cellTests) {
+        j.measures.glyphEvidence = std::max(j.measures.glyphEvidence, t.sigmas);
+        j.measures.glyphSeparation = std::min(j.measures.glyphSeparation, t.separation);
+    }
+    for (const PatternTest& t : patternTests)
+        if (t.evidence.presence() < kMostPresence) j.measures.patternEvidence = std::max(j.measures.patternEvidence, t.evidence.sigmas());
     j.measures.edgeRinging = judged.edgeStray;
     j.differing.assign(kPixels, 0);
     std::array<RegionFinding, kRegionCount> found;
     // Each text cell's strongest evidence, by region.
     std::array<std::array<std::array<double, 82>, 31>, kRegionCount> cells{};
     std::array<bool, kRegionCount> any{};
+    auto mark = [&](Region region, const Box& box, double score) {
+        RegionFinding& f = found[int(region)];
+        if (!any[int(region)]) f = {region, "", box.left, box.top, box.right, box.bottom};
+        any[int(region)] = true;
+        f.left = std::min(f.left, box.left), f.top = std::min(f.top, box.top);
+        f.right = std::max(f.right, box.right), f.bottom = std::max(f.bottom, box.bottom);
+        const TextField* field = fieldAt(box.left, box.top);
+        if (field && region == field->region) {
+            double& cell = cells[int(region)][rowOf(box.top)][columnOf(box.left)];
+            cell = std::max(cell, score);
+        }
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x) j.differing[std::size_t(y) * kWidth + x] = 1;
+    };
     long formTiles = 0, formFlagged = 0;
     for (const Tile& t : judged.tiles) {
         formTiles += t.hasForm;
@@ -819,18 +1182,12 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         const Region region = field && (t.hasLetters || darker) ? field->region
                               : t.hasForm && (darker || !t.hasReds) ? Region::restOfFace
                                                                     : Region::pattern;
-        RegionFinding& f = found[int(region)];
-        if (!any[int(region)]) f = {region, "", t.left, t.top, t.right, t.bottom};
-        any[int(region)] = true;
-        f.left = std::min(f.left, t.left), f.top = std::min(f.top, t.top);
-        f.right = std::max(f.right, t.right), f.bottom = std::max(f.bottom, t.bottom);
-        if (field && region == field->region) {
-            double& cell = cells[int(region)][rowOf(t.top)][columnOf(t.left)];
-            cell = std::max(cell, t.score);
-        }
-        for (int y = t.top; y <= t.bottom; ++y)
-            for (int x = t.left; x <= t.right; ++x) j.differing[std::size_t(y) * kWidth + x] = 1;
+        mark(region, {t.left, t.top, t.right, t.bottom}, t.score);
     }
+    for (const CellTest& t : cellTests)
+        if (t.sigmas > kGlyphEvidence) mark(t.region, t.cell, t.sigmas);
+    for (const PatternTest& t : patternTests)
+        if (t.takenAway()) mark(Region::pattern, t.box, t.evidence.sigmas());
     // The printed form is the same on every cheque: where much of it fails to match, or the
     // edges stray everywhere beyond any registration allowed, the capture was not lined up
     // with the redraw, and nothing can be said of the rest.

@@ -34,6 +34,9 @@ struct CaptureMeasures {
     double worstScore = 0;     // the largest tile score (see kDifferingScore)
     double weakestContrast = 0; // the smallest separation of ground and another class, in noise sigmas
     double edgeRinging = 0;    // how far the most contrasted tiles stray beyond any registration, against their contrast
+    double glyphEvidence = 0;  // the strongest case for another glyph in a text cell, in noise sigmas
+    double glyphSeparation = 0; // the weakest separation of a text cell's glyph from another, in noise sigmas
+    double patternEvidence = 0; // the strongest case for reds taken away, in noise sigmas
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
@@ -50,7 +53,11 @@ struct Judgement {
 // middle 95 % of its like tiles' over 1.96) from their middle; its colour differences'
 // sum, over 3 x 3 tiles, further; or its excess beyond registration this share beyond
 // the 95th percentile of theirs. A region is altered when one of its tiles differs.
-inline constexpr double kDifferingScore = 9.0;
+inline constexpr double kDifferingScore = 14.0;
+// A text cell is altered when another of the font's glyphs fits the capture better than the
+// redraw's by this many noise sigmas; a part of the pattern, when its reds taken away do.
+inline constexpr double kGlyphEvidence = 4.0;
+inline constexpr double kPatternEvidence = 6.0;
 // Edges spread wider than this (Gaussian sigma, picture pixels) hide a changed pixel.
 inline constexpr double kLargestBlurSigma = 0.6;
 // Edges that stray further than this beyond any registration allowed, as a fraction of

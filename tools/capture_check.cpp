@@ -19,7 +19,7 @@ namespace {
 // The straightened cheque is judged at this many samples a picture pixel each way.
 constexpr int kSamplesPerPixel = 4;
 
-CaptureVerdict cannotCheck(const std::string& reason) { return {kCannotCheck, "cannot check: " + reason, {}}; }
+CaptureVerdict cannotCheck(const std::string& reason) { return {kCannotCheck, "cannot check: " + reason, {}, {}}; }
 
 // "cheque 3 of the run seeded at 12:34:56.78 on 24-12-2026"
 std::string chequeNamed(const ChequeReference& cheque) {
@@ -78,6 +78,7 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
         return {kAltered,
                 "altered: the printed code names another cheque (" + formatChequeReference(*printed) + ") - " +
                     chequeNamed(*given),
+                {},
                 {}};
     if (!printed && !given) return cannotCheck(unreadable);
     const ChequeReference cheque = given ? *given : *printed;
@@ -100,18 +101,19 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
         char scale[80];
         std::snprintf(scale, sizeof scale, " (a capture, %.1f capture pixels a picture pixel)",
                       geometry.capturePixelsPerPicturePixel());
-        verdict = {kGenuine, genuineLine(cheque) + scale, {}};
+        verdict = {kGenuine, genuineLine(cheque) + scale, {}, {}};
         break;
     }
     case paper::Verdict::altered: {
         std::string regions;
         for (const paper::RegionFinding& f : judgement.findings)
             regions += (regions.empty() ? "" : ", ") + std::string(paper::regionName(f.region)) + " (" + f.where + ")";
-        verdict = {kAltered, "altered: " + regions + " - " + chequeNamed(cheque), {}};
+        verdict = {kAltered, "altered: " + regions + " - " + chequeNamed(cheque), {}, {}};
         break;
     }
     case paper::Verdict::cannotCheck: verdict = cannotCheck(judgement.reason); break;
     }
+    verdict.measures = judgement.measures;
     if (wantDifference) verdict.difference = differencePicture(straightened, judgement, redraw, redrawn.palette);
     return verdict;
 }

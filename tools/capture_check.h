@@ -3,6 +3,7 @@
 // straightened, its reference read from the QR code (or given), the cheque redrawn from
 // it and the capture judged against the redraw, region by region.
 #include "app/cheque_reference.h"
+#include "paper/capture_judging.h"
 #include "paper/rgb_image.h"
 
 #include <optional>
@@ -13,6 +14,8 @@ struct CaptureVerdict {
     std::string line; // after "FILE: "
     // The straightened capture with the differing regions outlined, and the redraw beside it.
     std::optional<RgbImage> difference;
+    // The judging's figures, where the capture got as far as being judged.
+    std::optional<paper::CaptureMeasures> measures;
 };
 
 CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,

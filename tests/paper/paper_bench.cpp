@@ -2,7 +2,12 @@
 // often genuine cheques are judged genuine, each alteration found and its region named, and
 // what a verdict costs for a 12-megapixel photo on one core. scripts/bench-paper runs it.
 //   paper_bench [--genuine N] [--altered N] [--jobs N] [--timed N] [--snapshot TOOL]
-//   paper_bench --check-one FILE   (one verdict, in a process of its own for its peak memory)
+//               [--only I,J,...] [--keep DIR]
+//   paper_bench --check-one FILE [--diff OUT.png]
+// --only makes and checks only the cases of those numbers (as the full run numbers them);
+// --keep writes each capture to DIR, named by its number and kind, with its difference
+// picture; --check-one gives one verdict and the judging's figures, in a process of its
+// own (for its peak memory).
 #include "paper/capture_geometry.h"
 #include "tests/paper/printed_captures.h"
 #include "tools/cheque_check.h"
@@ -10,11 +15,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -39,7 +46,7 @@ struct Outcome {
     std::optional<AlterationKind> alteration;
     bool photo = false;
     int status = -1;
-    std::string line, expectedRegion, made, settings;
+    std::string line, expectedRegion, made, settings, measures;
     bool referenceRead = false;
     std::string keptFile; // a 12-megapixel genuine photo kept for the timing
 };
@@ -53,9 +60,35 @@ void writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 // As the verifier checks a capture's file: read, then checked.
-CaptureVerdict checkFile(const std::string& path) { return checkCaptureFile(path, std::nullopt, false); }
+CaptureVerdict checkFile(const std::string& path, bool wantDifference = false) {
+    return checkCaptureFile(path, std::nullopt, wantDifference);
+}
 
-Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, int index, bool keep) {
+// "worst score 4.1, blur 0.42, ..." for a verdict that got as far as the judging.
+std::string measuresText(const CaptureVerdict& verdict) {
+    if (!verdict.measures) return "not judged";
+    const paper::CaptureMeasures& m = *verdict.measures;
+    char text[240];
+    std::snprintf(text, sizeof text,
+                  "worst score %.1f, blur %.2f, weakest contrast %.1f, edge ringing %.2f, glyph evidence %.1f (separation %.1f),"
+                  " pattern evidence %.1f",
+                  m.worstScore, m.blurSigma, m.weakestContrast, m.edgeRinging, m.glyphEvidence, m.glyphSeparation,
+                  m.patternEvidence);
+    return text;
+}
+
+// A case's name in a kept folder: "0080-genuine".
+std::string keptName(int index, const std::optional<AlterationKind>& alteration) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d-", index);
+    std::string name = std::string(number) + (alteration ? alterationName(*alteration) : "genuine");
+    for (char& c : name)
+        if (!std::isalnum((unsigned char)c) && c != '-') c = '-';
+    return name;
+}
+
+Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, int index, bool keep,
+            const std::string& keepFolder) {
     Outcome outcome;
     outcome.alteration = chequeCase.alteration;
     outcome.photo = chequeCase.settings.capture.kind == CaptureKind::photo;
@@ -64,11 +97,15 @@ Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, in
         const CaseCapture made = captureCase(chequeCase);
         outcome.expectedRegion = made.expectedRegion;
         outcome.made = made.alterationMade;
-        const std::string path = (work / ("capture-" + std::to_string(index) + made.capture.extension)).string();
+        const std::string name = keptName(index, chequeCase.alteration);
+        const std::string path =
+            ((keepFolder.empty() ? work : std::filesystem::path(keepFolder)) / (name + made.capture.extension)).string();
         writeFile(path, made.capture.file);
-        const CaptureVerdict verdict = checkFile(path);
+        const CaptureVerdict verdict = checkFile(path, !keepFolder.empty());
+        if (verdict.difference) writeDifferencePicture(keepFolder + "/" + name + "-diff.png", *verdict.difference);
         outcome.status = verdict.status;
         outcome.line = verdict.line;
+        outcome.measures = measuresText(verdict);
         outcome.referenceRead = verdict.line.find(chequeNamed(chequeCase.reference)) != std::string::npos;
         if (verdict.status == 2) { // did the code read, whatever stopped the check?
             auto found = paper::findSlip(made.capture.image);
@@ -78,7 +115,7 @@ Outcome run(const CaptureCase& chequeCase, const std::filesystem::path& work, in
         }
         if (keep && outcome.photo && !chequeCase.alteration)
             outcome.keptFile = path;
-        else
+        else if (keepFolder.empty())
             std::filesystem::remove(path);
     } catch (const std::exception& failure) {
         outcome.line = std::string("the bench failed: ") + failure.what();
@@ -166,7 +203,10 @@ void printFailures(const char* heading, const std::vector<const Outcome*>& outco
 }
 
 int usage(const char* program) {
-    std::fprintf(stderr, "usage: %s [--genuine N] [--altered N] [--jobs N] [--timed N] [--snapshot TOOL] | --check-one FILE\n", program);
+    std::fprintf(stderr,
+                 "usage: %s [--genuine N] [--altered N] [--jobs N] [--timed N] [--snapshot TOOL] [--only I,J,...] [--keep DIR]"
+                 " | --check-one FILE [--diff OUT.png]\n",
+                 program);
     return 2;
 }
 
@@ -175,23 +215,32 @@ int usage(const char* program) {
 int main(int argc, char** argv) {
     int genuineCount = 500, alteredCount = 100, timedCount = 20;
     int jobs = int(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    std::string snapshot;
+    std::string snapshot, checkOne, difference, keepFolder;
+    std::vector<std::size_t> only;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) return usage(argv[0]);
         const char* value = argv[++i];
-        if (arg == "--check-one") {
-            const CaptureVerdict verdict = checkFile(value);
-            std::printf("%s\n", verdict.line.c_str());
-            return verdict.status;
-        }
-        if (arg == "--genuine") genuineCount = std::atoi(value);
+        if (arg == "--check-one") checkOne = value;
+        else if (arg == "--diff") difference = value;
+        else if (arg == "--keep") keepFolder = value;
+        else if (arg == "--only") {
+            std::istringstream list(value);
+            for (std::string number; std::getline(list, number, ',');) only.push_back(std::size_t(std::atol(number.c_str())));
+        } else if (arg == "--genuine") genuineCount = std::atoi(value);
         else if (arg == "--altered") alteredCount = std::atoi(value);
         else if (arg == "--jobs") jobs = std::max(1, std::atoi(value));
         else if (arg == "--timed") timedCount = std::atoi(value);
         else if (arg == "--snapshot") snapshot = value;
         else return usage(argv[0]);
     }
+    if (!checkOne.empty()) {
+        const CaptureVerdict verdict = checkFile(checkOne, !difference.empty());
+        std::printf("%s\n%s\n", verdict.line.c_str(), measuresText(verdict).c_str());
+        if (verdict.difference) writeDifferencePicture(difference, *verdict.difference);
+        return verdict.status;
+    }
+    if (!keepFolder.empty()) std::filesystem::create_directories(keepFolder);
 
     const std::filesystem::path work = std::filesystem::temp_directory_path() / ("paper-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(work);
@@ -200,22 +249,27 @@ int main(int argc, char** argv) {
     for (AlterationKind kind : kAlterationKinds)
         for (int i = 0; i < alteredCount; ++i)
             cases.push_back(envelopeCase(2'000'000 + 10'000 * std::uint64_t(kind) + std::uint64_t(i), kind));
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (only.empty() || std::find(only.begin(), only.end(), i) != only.end()) chosen.push_back(i);
 
     // Made and checked side by side on `jobs` cores.
-    std::vector<Outcome> outcomes(cases.size());
+    std::vector<Outcome> outcomes(chosen.size());
     std::atomic<std::size_t> next{0};
     std::atomic<int> kept{0};
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::thread> workers;
     for (int j = 0; j < jobs; ++j)
         workers.emplace_back([&] {
-            for (std::size_t i; (i = next++) < cases.size();) {
+            for (std::size_t k; (k = next++) < chosen.size();) {
+                const std::size_t i = chosen[k];
                 const bool photo = cases[i].settings.capture.kind == CaptureKind::photo && !cases[i].alteration;
                 const bool keep = photo && kept.fetch_add(1) < timedCount;
-                outcomes[i] = run(cases[i], work, int(i), keep);
+                outcomes[k] = run(cases[i], work, int(i), keep, keepFolder);
                 // Each verdict as it comes, so that a run cut short still tells.
-                std::fprintf(stderr, "%zu %s: %d %s\n", i, cases[i].alteration ? alterationName(*cases[i].alteration) : "genuine",
-                             outcomes[i].status, outcomes[i].line.c_str());
+                std::fprintf(stderr, "%zu %s: %d %s [%s]\n", i,
+                             cases[i].alteration ? alterationName(*cases[i].alteration) : "genuine", outcomes[k].status,
+                             outcomes[k].line.c_str(), outcomes[k].measures.c_str());
             }
         });
     for (std::thread& worker : workers) worker.join();
@@ -258,7 +312,7 @@ int main(int argc, char** argv) {
     }
 
     // The table.
-    std::printf("%zu captures made and checked in %.0f s on %d cores\n\n", cases.size(), corpusSeconds, jobs);
+    std::printf("%zu captures made and checked in %.0f s on %d cores\n\n", chosen.size(), corpusSeconds, jobs);
     std::printf("| captures | count | judged genuine | judged altered | cannot check | region named | goal |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     std::vector<const Outcome*> genuineAltered, cannot, missed, misnamed, benchFailed;
