@@ -628,9 +628,6 @@ struct Evidence {
     double sigmas() const { return spread > 0 ? favour / (2 * std::sqrt(spread)) : -1e300; }
     // How far apart the two lie, in noise sigmas: the mean of sigmas() either way.
     double separation() const { return std::sqrt(spread) / 2; }
-    // How much of the difference the capture shows as the redraw has it: 1 where it fits the
-    // redraw, 0 where it fits the alternative.
-    double presence() const { return spread > 0 ? (1 - favour / spread) / 2 : 1; }
 };
 
 // The evidence for pixels of `box` being of other classes: `changes` lists each changed
@@ -790,115 +787,55 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
     return tests;
 }
 
-// The pattern's test: for each tile, and each 3 x 3 tiles, the case for its reds having
-// been taken away (the ground in their place).
-// The most of the reds' colour a capture may show where they were taken away.
-constexpr double kMostPresence = 0.15;
-struct PatternTest {
-    Box box;
-    Evidence evidence;
-    // Whether the capture shows the reds taken away: surely, and most of their colour gone
-    // (print loses some of a lone dot's colour, never most of a few dots').
-    bool takenAway() const { return evidence.sigmas() > kPatternEvidence && evidence.presence() < kMostPresence; }
+// How well the capture's reds follow the redraw's at a coarse scale, where print and blur
+// lose nothing: the correlation, over blocks of 8 x 8 pixels, of the redraw's red pixels
+// with the capture's redness above the ground's; and the redness's spread across blocks in
+// its noise's units (a capture without colour has no reds to follow).
+struct RedsAgreement {
+    double correlation = 1, spread = 0;
 };
-// The strongest cases confirmed, and enough of them to name the region.
-constexpr std::size_t kMostConfirmed = 64;
-constexpr int kEnoughConfirmed = 8;
-std::vector<PatternTest> testPatternTiles(const Scene& scene, const std::vector<Tile>& tiles) {
-    std::vector<PatternTest> tests;
-    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
-    std::vector<Colour> residual, scratch;
-    std::vector<Change> changes;
-    for (int span : {1, 3})
-        for (int ty = 0; ty + span <= kTileRows; ++ty)
-            for (int tx = 0; tx + span <= kTileColumns; ++tx) {
-                const Tile& first = tiles[std::size_t(ty) * kTileColumns + tx];
-                const Tile& last = tiles[std::size_t(ty + span - 1) * kTileColumns + tx + span - 1];
-                const Box area{first.left, first.top, last.right, last.bottom};
-                if (area.left > area.right || area.top > area.bottom) continue;
-                changes.clear();
-                for (int y = area.top; y <= area.bottom; ++y)
-                    for (int x = area.left; x <= area.right; ++x) {
-                        const int k = scene.map.at(x, y);
-                        if (k < colour::kFirstRed || k > colour::kLastRed) continue;
-                        Colour d;
-                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
-                        changes.push_back({x, y, d});
-                    }
-                if (changes.empty()) continue;
-                const Box box = area.grown(kReach);
-                residual.clear();
-                for (int y = box.top; y <= box.bottom; ++y)
-                    for (int x = box.left; x <= box.right; ++x) residual.push_back(scene.residual[std::size_t(y) * kWidth + x]);
-                const Evidence e = evidenceFor(scene, box, changes, residual, still, still, scene.weight, scratch);
-                tests.push_back({area, e});
-            }
-    // The strongest cases again, each hypothesis registered as well as it can be: an edge
-    // of the form or a letter lined up a fraction of a pixel off is no pattern taken away.
-    std::sort(tests.begin(), tests.end(),
-              [](const PatternTest& a, const PatternTest& b) { return a.evidence.sigmas() > b.evidence.sigmas(); });
-    std::array<Weights, std::size(kCellShifts)> shifted;
-    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
-    std::vector<Colour> predicted;
-    auto leastEnergy = [&](const Box& box, auto classAt) {
-        double least = 1e300;
-        for (const Weights& down : shifted)
-            for (const Weights& across : shifted) {
-                predictBox(scene, box, classAt, across, down, predicted);
-                least = std::min(least, weightedEnergy(scene, box, predicted, scene.weight));
-            }
-        return least;
-    };
-    std::size_t tried = 0;
-    int confirmed = 0;
-    for (PatternTest& t : tests) {
-        // Registration moves a little colour, never most of it: only cases already near
-        // are worth registering again.
-        const bool near = t.evidence.sigmas() > kPatternEvidence / 2 && t.evidence.presence() < 2 * kMostPresence;
-        if (!near || tried >= kMostConfirmed || confirmed >= kEnoughConfirmed) {
-            t.evidence.favour = std::min(t.evidence.favour, 0.0);
-            continue;
+RedsAgreement redsAgreement(const Scene& scene) {
+    constexpr int kBlock = 8;
+    std::vector<double> reds, redness;
+    for (int top = 0; top + kBlock <= kHeight; top += kBlock)
+        for (int left = 0; left + kBlock <= kWidth; left += kBlock) {
+            double count = 0, sum = 0;
+            for (int y = top; y < top + kBlock; ++y)
+                for (int x = left; x < left + kBlock; ++x) {
+                    const std::size_t i = std::size_t(y) * kWidth + x;
+                    const int k = scene.map.at(x, y);
+                    count += k >= colour::kFirstRed && k <= colour::kLastRed;
+                    Colour ground;
+                    for (int ch = 0; ch < kChannels; ++ch) ground[ch] = scene.model.mean[kGround][ch] * scene.model.light[i][ch];
+                    sum += scene.seen[i][1] - opponent(ground)[1];
+                }
+            reds.push_back(count), redness.push_back(sum);
         }
-        ++tried;
-        const Box box = t.box.grown(kReach);
-        const double redrawn = leastEnergy(box, [&](int x, int y) { return scene.map.at(x, y); });
-        const double takenAway = leastEnergy(box, [&](int x, int y) {
-            const int k = scene.map.at(x, y);
-            const bool inside = x >= t.box.left && x <= t.box.right && y >= t.box.top && y <= t.box.bottom;
-            return inside && k >= colour::kFirstRed && k <= colour::kLastRed ? kGround : k;
-        });
-        t.evidence.favour = redrawn - takenAway;
-        confirmed += t.takenAway();
+    const double n = double(reds.size());
+    const double meanReds = std::accumulate(reds.begin(), reds.end(), 0.0) / n;
+    const double meanRedness = std::accumulate(redness.begin(), redness.end(), 0.0) / n;
+    double sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t b = 0; b < reds.size(); ++b) {
+        sxx += std::pow(reds[b] - meanReds, 2), syy += std::pow(redness[b] - meanRedness, 2);
+        sxy += (reds[b] - meanReds) * (redness[b] - meanRedness);
     }
-    return tests;
-}
-
-// The pixels redder than the ground by far more than its noise, where the pattern's reds
-// should not be: a pattern, if they are many, but not the one redrawn.
-std::optional<RegionFinding> redsElsewhere(const ClassMap& map, const Model& model, const std::vector<Colour>& observed,
-                                           const Colour& groundNoise) {
-    constexpr double kFarRedder = 5;
-    RegionFinding f{Region::pattern, "", kWidth, kHeight, -1, -1};
-    int count = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const std::size_t i = std::size_t(y) * kWidth + x;
-            const int own = map.at(x, y);
-            if (own >= colour::kFirstRed && own <= colour::kLastRed) continue;
-            Colour ground;
-            for (int c = 0; c < kChannels; ++c) ground[c] = model.mean[kGround][c] * model.light[i][c];
-            if (opponent(observed[i])[1] - opponent(ground)[1] < kFarRedder * std::sqrt(2.0) * groundNoise[0]) continue;
-            ++count;
-            f.left = std::min(f.left, x), f.right = std::max(f.right, x);
-            f.top = std::min(f.top, y), f.bottom = std::max(f.bottom, y);
-        }
-    // A pattern paints at least a few hundred pixels.
-    if (count * 1000 < kPixels) return std::nullopt;
-    f.where = pixelsText(f);
-    return f;
+    RedsAgreement a;
+    if (sxx > 0 && syy > 0) a.correlation = sxy / std::sqrt(sxx * syy);
+    // A block's sum of noise has kBlock times a pixel's sigma.
+    a.spread = std::sqrt(syy / n) / (kBlock / std::sqrt(scene.weight[1]));
+    return a;
 }
 
 } // namespace
+
+std::string tooBlurredReason(double sigma) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "too blurred: its edges spread over %.1f picture pixels, at most %.1f can be checked; "
+                  "focus, hold still, or scan it",
+                  2.563 * sigma, 2.563 * kLargestBlurSigma);
+    return text;
+}
 
 const char* regionName(Region region) {
     switch (region) {
@@ -1050,14 +987,36 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         for (int c = 0; c < kChannels; ++c) groundNoise[c] = std::max(1.0 / 255 / 4, 1.4826 * median(residuals[c]));
     }
 
+    Scene scene{map, model, std::vector<Colour>(kPixels), std::vector<Colour>(kPixels), {}, sigma, s};
+    {
+        std::array<std::vector<double>, kChannels> groundResiduals;
+        for (std::size_t i = 0; i < kPixels; ++i) {
+            scene.seen[i] = opponent(observed[i]);
+            const Colour p = fit.predicted(model, shares[i], i);
+            Colour r;
+            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
+            scene.residual[i] = opponent(r);
+            if (fit.used[i] && map.classOf[i] == kGround)
+                for (int c = 0; c < kChannels; ++c) groundResiduals[c].push_back(std::abs(scene.residual[i][c]));
+        }
+        for (int c = 0; c < kChannels; ++c)
+            scene.weight[c] = 1 / std::pow(std::max(1.0 / 255 / 4, 1.4826 * median(groundResiduals[c])), 2);
+    }
+    // The reds must follow the redraw's at a coarse scale, where neither blur nor
+    // registration moves them: a capture whose reds lie elsewhere shows another pattern.
+    const RedsAgreement agreement = redsAgreement(scene);
+    j.measures.redsCorrelation = agreement.correlation, j.measures.rednessSpread = agreement.spread;
+    if (agreement.spread > kLeastRednessSpread && agreement.correlation < kLeastRedsCorrelation) {
+        j.verdict = Verdict::altered;
+        RegionFinding f{Region::pattern, "", 0, 0, kWidth - 1, kHeight - 1};
+        f.where = pixelsText(f);
+        j.findings.push_back(f);
+        j.differing.assign(kPixels, 1);
+        return j;
+    }
     // The quality a comparison needs.
     if (sigma > kLargestBlurSigma) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "too blurred: its edges spread over %.1f picture pixels, at most %.1f can be checked; "
-                      "focus, hold still, or scan it",
-                      2.563 * sigma, 2.563 * kLargestBlurSigma);
-        j.reason = text;
+        j.reason = tooBlurredReason(sigma);
         return j;
     }
     auto luminance = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
@@ -1087,13 +1046,6 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     if (weakest < kLeastContrast) {
         if (groundLevel > 0.6) j.reason = "over-exposed: the cheque's colours are too pale to tell apart; use less light";
         else if (weakestClass >= colour::kFirstRed && weakestClass <= colour::kLastRed) {
-            // Reds that are not where the redraw has them, while the capture shows reds
-            // elsewhere: the pattern is another's.
-            if (auto elsewhere = redsElsewhere(map, model, observed, groundNoise)) {
-                j.verdict = Verdict::altered;
-                j.findings.push_back(*elsewhere);
-                return j;
-            }
             j.reason = "the pattern's reds cannot be told from the ground: capture it in colour, in better light";
         } else j.reason = "the printed colours are too faint or too noisy to tell apart: capture it in better light";
         return j;
@@ -1126,31 +1078,13 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
     j.measures.worstScore = judged.worstScore;
-    Scene scene{map, model, std::vector<Colour>(kPixels), std::vector<Colour>(kPixels), {}, sigma, s};
-    {
-        std::array<std::vector<double>, kChannels> groundResiduals;
-        for (std::size_t i = 0; i < kPixels; ++i) {
-            scene.seen[i] = opponent(observed[i]);
-            const Colour p = fit.predicted(model, shares[i], i);
-            Colour r;
-            for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
-            scene.residual[i] = opponent(r);
-            if (fit.used[i] && map.classOf[i] == kGround)
-                for (int c = 0; c < kChannels; ++c) groundResiduals[c].push_back(std::abs(scene.residual[i][c]));
-        }
-        for (int c = 0; c < kChannels; ++c)
-            scene.weight[c] = 1 / std::pow(std::max(1.0 / 255 / 4, 1.4826 * median(groundResiduals[c])), 2);
-    }
     const std::vector<CellTest> cellTests = testGlyphCells(scene);
-    const std::vector<PatternTest> patternTests = testPatternTiles(scene, judged.tiles);
     // Figures below this say only that nothing came near.
-    j.measures.glyphEvidence = -99, j.measures.glyphSeparation = 1e300, j.measures.patternEvidence = -99;
+    j.measures.glyphEvidence = -99, j.measures.glyphSeparation = 1e300;
     for (const CellTest& t : cellTests) {
         j.measures.glyphEvidence = std::max(j.measures.glyphEvidence, t.sigmas);
         j.measures.glyphSeparation = std::min(j.measures.glyphSeparation, t.separation);
     }
-    for (const PatternTest& t : patternTests)
-        if (t.evidence.presence() < kMostPresence) j.measures.patternEvidence = std::max(j.measures.patternEvidence, t.evidence.sigmas());
     j.measures.edgeRinging = judged.edgeStray;
     j.differing.assign(kPixels, 0);
     std::array<RegionFinding, kRegionCount> found;
@@ -1186,8 +1120,6 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     for (const CellTest& t : cellTests)
         if (t.sigmas > kGlyphEvidence) mark(t.region, t.cell, t.sigmas);
-    for (const PatternTest& t : patternTests)
-        if (t.takenAway()) mark(Region::pattern, t.box, t.evidence.sigmas());
     // The printed form is the same on every cheque: where much of it fails to match, or the
     // edges stray everywhere beyond any registration allowed, the capture was not lined up
     // with the redraw, and nothing can be said of the rest.

@@ -36,7 +36,8 @@ struct CaptureMeasures {
     double edgeRinging = 0;    // how far the most contrasted tiles stray beyond any registration, against their contrast
     double glyphEvidence = 0;  // the strongest case for another glyph in a text cell, in noise sigmas
     double glyphSeparation = 0; // the weakest separation of a text cell's glyph from another, in noise sigmas
-    double patternEvidence = 0; // the strongest case for reds taken away, in noise sigmas
+    double redsCorrelation = 0; // how well the capture's reds follow the redraw's, coarsely (1: wholly)
+    double rednessSpread = 0;   // the capture's redness's spread across the face, in its noise
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
@@ -53,13 +54,19 @@ struct Judgement {
 // middle 95 % of its like tiles' over 1.96) from their middle; its colour differences'
 // sum, over 3 x 3 tiles, further; or its excess beyond registration this share beyond
 // the 95th percentile of theirs. A region is altered when one of its tiles differs.
-inline constexpr double kDifferingScore = 14.0;
+inline constexpr double kDifferingScore = 12.0;
 // A text cell is altered when another of the font's glyphs fits the capture better than the
 // redraw's by this many noise sigmas; a part of the pattern, when its reds taken away do.
 inline constexpr double kGlyphEvidence = 4.0;
 inline constexpr double kPatternEvidence = 6.0;
 // Edges spread wider than this (Gaussian sigma, picture pixels) hide a changed pixel.
 inline constexpr double kLargestBlurSigma = 0.6;
+// The capture's reds follow the redraw's, over blocks of 8 x 8 pixels, with at least this
+// correlation, wherever they stand this far above their noise across the face.
+inline constexpr double kLeastRedsCorrelation = 0.85;
+inline constexpr double kLeastRednessSpread = 5.0;
+// "too blurred: ...", for edges spread with the Gaussian sigma `sigma` (picture pixels).
+std::string tooBlurredReason(double sigma);
 // Edges that stray further than this beyond any registration allowed, as a fraction of
 // their contrast, were not lined up.
 inline constexpr double kMostEdgeRinging = 0.3;

@@ -262,21 +262,16 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         false,
                         "over-exposed"},
-        UncheckableCase{{"code_blotted", CaptureKind::scan, 300, 57, [](ChannelSettings&) {}}, false, true, "QR code"}),
-    [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.capture.name); });
-
-// Not yet met: a photo this blurred is refused for its unreadable code, not as too blurred.
-// Disabled in the default run; `ctest -L paper-goals` runs it.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Paper, UncheckableCapture,
-    testing::Values(UncheckableCase{{"too_blurred", CaptureKind::photo, 300, 54,
-                                     [](ChannelSettings& s) {
-                                         s.capture.chequeWidthPixels = 1800;
-                                         s.capture.blurPixels = 3;
-                                     }},
-                                    false,
-                                    false,
-                                    "too blurred"}),
+        UncheckableCase{{"code_blotted", CaptureKind::scan, 300, 57, [](ChannelSettings&) {}}, false, true, "QR code"},
+        // Blur that loses the code is told as blur, which a person can put right.
+        UncheckableCase{{"too_blurred", CaptureKind::photo, 300, 54,
+                         [](ChannelSettings& s) {
+                             s.capture.chequeWidthPixels = 1800;
+                             s.capture.blurPixels = 3;
+                         }},
+                        false,
+                        false,
+                        "too blurred"}),
     [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.capture.name); });
 
 // --- The command line -------------------------------------------------------------------
