@@ -628,6 +628,9 @@ struct Evidence {
     double sigmas() const { return spread > 0 ? favour / (2 * std::sqrt(spread)) : -1e300; }
     // How far apart the two lie, in noise sigmas: the mean of sigmas() either way.
     double separation() const { return std::sqrt(spread) / 2; }
+    // How much of the difference the capture shows as the redraw has it: 1 where it fits the
+    // redraw, 0 where it fits the alternative.
+    double presence() const { return spread > 0 ? (1 - favour / spread) / 2 : 1; }
 };
 
 // The evidence for pixels of `box` being of other classes: `changes` lists each changed
@@ -784,6 +787,155 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
             }
             tests.push_back(test);
         }
+    return tests;
+}
+
+// The most of the reds' colour a capture may show where they were taken away.
+constexpr double kMostPresence = 0.25;
+// The least of its colour nine in ten of a dependable red's lone pixels show.
+constexpr double kLeastLonePresence = 0.5;
+
+// Which of the pattern's reds this capture prints dependably, and how dependably. Print
+// renders a lone dot of some colours (a light red's few halftone dots) so faintly that its
+// absence could not be told from it; so each red's lone pixels are tested one by one, away
+// from the face's print: a red is dependable when nine in ten of them show most of their
+// colour, and the colour they show, dot to dot, says how far a few dots' may fall short.
+using RedSet = std::array<bool, kClassCount>;
+bool isRed(int k) { return k >= colour::kFirstRed && k <= colour::kLastRed; }
+struct LoneDots {
+    RedSet dependable{};
+    double typical = 1, spread = 0; // their presence's middle and robust spread
+    double separation = 1;          // a dot's evidence either way, squared: a window's dots in these units
+};
+LoneDots loneDots(const Scene& scene) {
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::array<std::vector<Evidence>, kClassCount> tested;
+    std::vector<Colour> residual, scratch;
+    for (int y = 1 + kReach; y < kHeight - 1 - kReach; ++y)
+        for (int x = 1 + kReach; x < kWidth - 1 - kReach; ++x) {
+            const int k = scene.map.at(x, y);
+            if (!isRed(k)) continue;
+            bool clear = true;
+            for (int dy = -kReach; dy <= kReach && clear; ++dy)
+                for (int dx = -kReach; dx <= kReach && clear; ++dx) {
+                    const int near = scene.map.at(x + dx, y + dy);
+                    clear = near != kLetters && near != kForm;
+                }
+            if (!clear) continue;
+            Colour d;
+            for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
+            const Box box = Box{x, y, x, y}.grown(kReach);
+            residual.clear();
+            for (int v = box.top; v <= box.bottom; ++v)
+                for (int u = box.left; u <= box.right; ++u) residual.push_back(scene.residual[std::size_t(v) * kWidth + u]);
+            tested[std::size_t(k)].push_back(evidenceFor(scene, box, {{x, y, d}}, residual, still, still, scene.weight, scratch));
+        }
+    LoneDots dots;
+    std::vector<double> presences, spreads;
+    for (int k = colour::kFirstRed; k <= colour::kLastRed; ++k) {
+        std::vector<double> p;
+        for (const Evidence& e : tested[std::size_t(k)]) p.push_back(e.presence());
+        if (p.size() < 30) continue;
+        auto at = p.begin() + std::ptrdiff_t(p.size() / 10);
+        std::nth_element(p.begin(), at, p.end());
+        if (*at <= kLeastLonePresence) continue;
+        dots.dependable[std::size_t(k)] = true;
+        presences.insert(presences.end(), p.begin(), p.end());
+        for (const Evidence& e : tested[std::size_t(k)]) spreads.push_back(e.spread);
+    }
+    if (presences.empty()) return dots;
+    dots.typical = median(presences);
+    std::vector<double> off;
+    for (double p : presences) off.push_back(std::abs(p - dots.typical));
+    dots.spread = 1.4826 * median(off);
+    dots.separation = std::max(1e-12, median(spreads));
+    return dots;
+}
+
+// The pattern's test: for each tile, and each 3 x 3 tiles, the case for its dependable
+// reds having been taken away (the ground in their place).
+struct PatternTest {
+    Box box;
+    Evidence evidence;
+    // Whether the capture shows the reds taken away: surely, beyond its noise; most of
+    // their colour gone; and further below what its lone dots show than dots printed as
+    // these are would fall short together.
+    bool takenAway(const LoneDots& dots) const {
+        const double together = dots.spread / std::sqrt(std::max(1.0, evidence.spread / dots.separation));
+        return evidence.sigmas() > kPatternEvidence && evidence.presence() < kMostPresence &&
+               dots.typical - evidence.presence() > kPatternEvidence * together;
+    }
+};
+// The strongest cases confirmed, and enough of them to name the region.
+constexpr std::size_t kMostConfirmed = 64;
+constexpr int kEnoughConfirmed = 8;
+std::vector<PatternTest> testPatternTiles(const Scene& scene, const std::vector<Tile>& tiles, const LoneDots& dots) {
+    const RedSet& dependable = dots.dependable;
+    std::vector<PatternTest> tests;
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::vector<Colour> residual, scratch;
+    std::vector<Change> changes;
+    for (int span : {1, 3})
+        for (int ty = 0; ty + span <= kTileRows; ++ty)
+            for (int tx = 0; tx + span <= kTileColumns; ++tx) {
+                const Tile& first = tiles[std::size_t(ty) * kTileColumns + tx];
+                const Tile& last = tiles[std::size_t(ty + span - 1) * kTileColumns + tx + span - 1];
+                const Box area{first.left, first.top, last.right, last.bottom};
+                if (area.left > area.right || area.top > area.bottom) continue;
+                changes.clear();
+                for (int y = area.top; y <= area.bottom; ++y)
+                    for (int x = area.left; x <= area.right; ++x) {
+                        const int k = scene.map.at(x, y);
+                        if (!dependable[std::size_t(k)]) continue;
+                        Colour d;
+                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
+                        changes.push_back({x, y, d});
+                    }
+                if (changes.empty()) continue;
+                const Box box = area.grown(kReach);
+                residual.clear();
+                for (int y = box.top; y <= box.bottom; ++y)
+                    for (int x = box.left; x <= box.right; ++x) residual.push_back(scene.residual[std::size_t(y) * kWidth + x]);
+                const Evidence e = evidenceFor(scene, box, changes, residual, still, still, scene.weight, scratch);
+                tests.push_back({area, e});
+            }
+    // The strongest cases again, each hypothesis registered as well as it can be: an edge
+    // of the form or a letter lined up a fraction of a pixel off is no pattern taken away.
+    std::sort(tests.begin(), tests.end(),
+              [](const PatternTest& a, const PatternTest& b) { return a.evidence.sigmas() > b.evidence.sigmas(); });
+    std::array<Weights, std::size(kCellShifts)> shifted;
+    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::vector<Colour> predicted;
+    auto leastEnergy = [&](const Box& box, auto classAt) {
+        double least = 1e300;
+        for (const Weights& down : shifted)
+            for (const Weights& across : shifted) {
+                predictBox(scene, box, classAt, across, down, predicted);
+                least = std::min(least, weightedEnergy(scene, box, predicted, scene.weight));
+            }
+        return least;
+    };
+    std::size_t tried = 0;
+    int confirmed = 0;
+    for (PatternTest& t : tests) {
+        // Registration moves a little colour, never most of it: only cases already near
+        // are worth registering again.
+        const bool near = t.evidence.sigmas() > kPatternEvidence / 2 && t.evidence.presence() < 2 * kMostPresence;
+        if (!near || tried >= kMostConfirmed || confirmed >= kEnoughConfirmed) {
+            t.evidence.favour = std::min(t.evidence.favour, 0.0);
+            continue;
+        }
+        ++tried;
+        const Box box = t.box.grown(kReach);
+        const double redrawn = leastEnergy(box, [&](int x, int y) { return scene.map.at(x, y); });
+        const double takenAway = leastEnergy(box, [&](int x, int y) {
+            const int k = scene.map.at(x, y);
+            const bool inside = x >= t.box.left && x <= t.box.right && y >= t.box.top && y <= t.box.bottom;
+            return inside && dependable[std::size_t(k)] ? kGround : k;
+        });
+        t.evidence.favour = redrawn - takenAway;
+        confirmed += t.takenAway(dots);
+    }
     return tests;
 }
 
@@ -1079,6 +1231,12 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
     j.measures.worstScore = judged.worstScore;
     const std::vector<CellTest> cellTests = testGlyphCells(scene);
+    const LoneDots dots = loneDots(scene);
+    const std::vector<PatternTest> patternTests = testPatternTiles(scene, judged.tiles, dots);
+    j.measures.dependableReds = int(std::count(dots.dependable.begin(), dots.dependable.end(), true));
+    j.measures.patternEvidence = -99;
+    for (const PatternTest& t : patternTests)
+        if (t.evidence.presence() < kMostPresence) j.measures.patternEvidence = std::max(j.measures.patternEvidence, t.evidence.sigmas());
     // Figures below this say only that nothing came near.
     j.measures.glyphEvidence = -99, j.measures.glyphSeparation = 1e300;
     for (const CellTest& t : cellTests) {
@@ -1120,6 +1278,8 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     for (const CellTest& t : cellTests)
         if (t.sigmas > kGlyphEvidence) mark(t.region, t.cell, t.sigmas);
+    for (const PatternTest& t : patternTests)
+        if (t.takenAway(dots)) mark(Region::pattern, t.box, t.evidence.sigmas());
     // The printed form is the same on every cheque: where much of it fails to match, or the
     // edges stray everywhere beyond any registration allowed, the capture was not lined up
     // with the redraw, and nothing can be said of the rest.

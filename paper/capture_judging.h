@@ -38,6 +38,8 @@ struct CaptureMeasures {
     double glyphSeparation = 0; // the weakest separation of a text cell's glyph from another, in noise sigmas
     double redsCorrelation = 0; // how well the capture's reds follow the redraw's, coarsely (1: wholly)
     double rednessSpread = 0;   // the capture's redness's spread across the face, in its noise
+    int dependableReds = 0;     // how many of the pattern's reds print dependably enough to test their absence
+    double patternEvidence = 0; // the strongest case for dependable reds taken away, in noise sigmas
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
