@@ -696,16 +696,92 @@ struct CellTest {
 // Registration found again in each cell: shifts of the redraw up to this, in picture pixels.
 constexpr double kCellShifts[] = {-0.4, -0.2, 0.0, 0.2, 0.4};
 
+// A text cell seen in brightness alone, which the print's inks differ in most and
+// compression keeps sharpest; the light is the cell's middle's, which varies little across it.
+struct CellView {
+    const Scene& scene;
+    Box box;                                 // the cell and the pixels its blur reaches
+    std::array<double, kClassCount> level{}; // each class's brightness under the cell's light
+    std::vector<double> across;              // scratch: the box's rows blurred across
+
+    CellView(const Scene& s, const Box& cell) : scene(s), box(cell.grown(kReach)) {
+        const Colour light = s.lightAt((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        for (int k = 0; k < kClassCount; ++k) {
+            Colour lit;
+            for (int c = 0; c < kChannels; ++c) lit[c] = s.model.mean[k][c] * light[c];
+            level[std::size_t(k)] = opponent(lit)[0];
+        }
+    }
+    // The capture less the brightness the box would show, each pixel's class given by
+    // `classAt`, blurred by `wx` across and `wy` down (a separable blur); and its square sum.
+    template <typename ClassAt>
+    double residual(ClassAt classAt, const Weights& wx, const Weights& wy, std::vector<double>& out) {
+        const int w = box.width(), rows = box.bottom - box.top + 1 + 2 * kReach;
+        across.assign(std::size_t(w) * rows, 0.0);
+        for (int r = 0; r < rows; ++r) {
+            const int y = box.top - kReach + r;
+            for (int x = box.left; x <= box.right; ++x) {
+                double sum = 0;
+                for (int dx = -kReach; dx <= kReach; ++dx) sum += wx[dx + kReach] * level[std::size_t(classAt(x + dx, y))];
+                across[std::size_t(r) * w + (x - box.left)] = sum;
+            }
+        }
+        out.resize(std::size_t(box.size()));
+        double energy = 0;
+        std::size_t n = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x, ++n) {
+                double sum = 0;
+                for (int dy = -kReach; dy <= kReach; ++dy)
+                    sum += wy[dy + kReach] * across[std::size_t(y - box.top + kReach + dy) * w + (x - box.left)];
+                out[n] = scene.seen[std::size_t(y) * kWidth + x][0] - sum;
+                energy += out[n] * out[n];
+            }
+        return energy;
+    }
+    // The case for brightness changes at `changes` (the redraw's less the alternative's),
+    // given the redraw's `residual`: in units of the brightness's noise.
+    Evidence evidence(const std::vector<std::pair<int, double>>& changes, const std::vector<double>& residual,
+                      const Weights& wx, const Weights& wy, std::vector<double>& d) const {
+        const int w = box.width();
+        d.assign(std::size_t(box.size()), 0.0);
+        int left = box.right, right = box.left, top = box.bottom, bottom = box.top;
+        for (const auto& [at, change] : changes) {
+            const int cx = at % kWidth, cy = at / kWidth;
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                const int y = cy + dy;
+                if (y < box.top || y > box.bottom) continue;
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int x = cx + dx;
+                    if (x < box.left || x > box.right) continue;
+                    // The pixel at (dx, dy) from the change sees it as its neighbour at (-dx, -dy).
+                    d[std::size_t(y - box.top) * w + (x - box.left)] += wy[kReach - dy] * wx[kReach - dx] * change;
+                }
+            }
+            left = std::min(left, cx - kReach), right = std::max(right, cx + kReach);
+            top = std::min(top, cy - kReach), bottom = std::max(bottom, cy + kReach);
+        }
+        double favour = 0, spread = 0;
+        for (int y = std::max(top, box.top); y <= std::min(bottom, box.bottom); ++y)
+            for (int x = std::max(left, box.left); x <= std::min(right, box.right); ++x) {
+                const std::size_t n = std::size_t(y - box.top) * w + (x - box.left);
+                favour -= 2 * residual[n] * d[n] + d[n] * d[n];
+                spread += d[n] * d[n];
+            }
+        return {scene.weight[0] * favour, scene.weight[0] * spread};
+    }
+};
+
 // The cells tested: every cell of the text fields (in black), and every other cell whose
 // black or grey print is one of the font's glyphs (in that ink).
 std::vector<CellTest> testGlyphCells(const Scene& scene) {
     std::vector<CellTest> tests;
     const auto& glyphs = distinctGlyphs();
-    std::array<Weights, std::size(kCellShifts)> shifted;
-    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
-    std::vector<Colour> predicted, bestResidual, scratch;
-    std::vector<Change> changes;
-    const Colour brightness{scene.weight[0], 0, 0};
+    constexpr std::size_t kShifts = std::size(kCellShifts), kStill = kShifts / 2;
+    std::array<Weights, kShifts> shifted;
+    for (std::size_t k = 0; k < kShifts; ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::vector<double> residual, bestResidual, scratch;
+    std::vector<std::pair<int, double>> changes;
     for (int row = rowOf(0) + 1; row <= rowOf(kHeight - 1) - 1; ++row)
         for (int column = columnOf(0) + 1; column <= columnOf(kWidth - 1) - 1; ++column) {
             const int left = kCellWidth * (column - 1) - kChequeArea.left, top = kCellHeight * (row - 1) - kChequeArea.top;
@@ -725,25 +801,22 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 }
             if (ink < 0 || !oneInk) continue;
             if (!field && !std::binary_search(glyphs.begin(), glyphs.end(), shown)) continue;
-            const Box box = cell.grown(kReach);
+            CellView view(scene, cell);
             auto redrawn = [&](int x, int y) { return scene.map.at(x, y); };
-            // The redraw's best registration here.
-            double bestEnergy = 1e300;
-            std::size_t bestX = 2, bestY = 2;
-            for (std::size_t sy = 0; sy < std::size(kCellShifts); ++sy)
-                for (std::size_t sx = 0; sx < std::size(kCellShifts); ++sx) {
-                    predictBox(scene, box, redrawn, shifted[sx], shifted[sy], predicted);
-                    const double e = weightedEnergy(scene, box, predicted, brightness);
-                    if (e < bestEnergy) {
-                        bestEnergy = e, bestX = sx, bestY = sy;
-                        bestResidual.resize(predicted.size());
-                        std::size_t n = 0;
-                        for (int y = box.top; y <= box.bottom; ++y)
-                            for (int x = box.left; x <= box.right; ++x, ++n)
-                                for (int c = 0; c < kChannels; ++c)
-                                    bestResidual[n][c] = scene.seen[std::size_t(y) * kWidth + x][c] - predicted[n][c];
+            // The redraw's best registration here: across, then down, then across again.
+            std::size_t bestX = kStill, bestY = kStill;
+            double bestEnergy = view.residual(redrawn, shifted[bestX], shifted[bestY], bestResidual);
+            if (shown != Glyph{})
+                for (int pass = 0; pass < 3; ++pass)
+                    for (std::size_t k = 0; k < kShifts; ++k) {
+                        std::size_t& moved = pass == 1 ? bestY : bestX;
+                        const std::size_t kept = moved;
+                        if (k == kept) continue;
+                        moved = k;
+                        const double e = view.residual(redrawn, shifted[bestX], shifted[bestY], residual);
+                        if (e < bestEnergy) bestEnergy = e, std::swap(residual, bestResidual);
+                        else moved = kept;
                     }
-                }
             CellTest test{row, column, field ? field->region : Region::restOfFace, cell};
             const Glyph* strongest = nullptr;
             auto changesFor = [&](const Glyph& g) {
@@ -753,16 +826,14 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                         const bool was = shown[std::size_t(y)] & (0x80 >> x), is = g[std::size_t(y)] & (0x80 >> x);
                         if (was == is) continue;
                         const int k = scene.map.at(left + x, top + y);
-                        const int other = is ? ink : kGround;
-                        Colour d;
-                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[other][c];
-                        changes.push_back({left + x, top + y, d});
+                        changes.emplace_back((top + y) * kWidth + left + x,
+                                             view.level[std::size_t(k)] - view.level[std::size_t(is ? ink : kGround)]);
                     }
             };
             for (const Glyph& g : glyphs) {
                 if (g == shown) continue;
                 changesFor(g);
-                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
+                const Evidence e = view.evidence(changes, bestResidual, shifted[bestX], shifted[bestY], scratch);
                 test.separation = std::min(test.separation, e.separation());
                 if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
             }
@@ -775,15 +846,15 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                     if (g[std::size_t(cy)] & (0x80 >> cx)) return ink;
                     return shown[std::size_t(cy)] & (0x80 >> cx) ? kGround : scene.map.at(x, y);
                 };
-                double alternative = 1e300;
+                double alternative = 1e300, redrawnLeast = bestEnergy;
                 for (const Weights& down : shifted)
                     for (const Weights& across : shifted) {
-                        predictBox(scene, box, altered, across, down, predicted);
-                        alternative = std::min(alternative, weightedEnergy(scene, box, predicted, brightness));
+                        alternative = std::min(alternative, view.residual(altered, across, down, residual));
+                        redrawnLeast = std::min(redrawnLeast, view.residual(redrawn, across, down, residual));
                     }
                 changesFor(g);
-                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
-                test.sigmas = Evidence{bestEnergy - alternative, e.spread}.sigmas();
+                const Evidence e = view.evidence(changes, bestResidual, shifted[bestX], shifted[bestY], scratch);
+                test.sigmas = Evidence{scene.weight[0] * (redrawnLeast - alternative), e.spread}.sigmas();
             }
             tests.push_back(test);
         }
