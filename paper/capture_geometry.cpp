@@ -12,11 +12,11 @@ namespace {
 
 // --- Small linear algebra -------------------------------------------------------------
 
-// Solves the n x n system a x = b in place (b becomes x) by Gaussian elimination; false
-// when the matrix is singular. Nonzero entries lie within `band` of the diagonal; a
-// banded matrix must be positive definite (no pivoting then), a full one (band n) may be
-// any: its rows are pivoted.
-bool solveLinear(std::vector<double>& a, std::vector<double>& b, int n, int band) {
+// Solves the n x n system a x = b in place (b becomes x) by Gaussian elimination, for each
+// right-hand side b; false when the matrix is singular. Nonzero entries lie within `band`
+// of the diagonal; a banded matrix must be positive definite (no pivoting then), a full
+// one (band n) may be any: its rows are pivoted.
+bool solveLinear(std::vector<double>& a, std::initializer_list<std::vector<double>*> sides, int n, int band) {
     const bool pivoting = band >= n;
     for (int column = 0; column < n; ++column) {
         int last = std::min(n - 1, column + band);
@@ -26,7 +26,7 @@ bool solveLinear(std::vector<double>& a, std::vector<double>& b, int n, int band
                 if (std::fabs(a[row * n + column]) > std::fabs(a[pivot * n + column])) pivot = row;
             if (pivot != column) {
                 for (int k = 0; k < n; ++k) std::swap(a[pivot * n + k], a[column * n + k]);
-                std::swap(b[pivot], b[column]);
+                for (std::vector<double>* b : sides) std::swap((*b)[pivot], (*b)[column]);
             }
         }
         if (std::fabs(a[column * n + column]) < 1e-300) return false;
@@ -34,13 +34,16 @@ bool solveLinear(std::vector<double>& a, std::vector<double>& b, int n, int band
             double factor = a[row * n + column] / a[column * n + column];
             if (factor == 0) continue;
             for (int k = column; k <= last; ++k) a[row * n + k] -= factor * a[column * n + k];
-            b[row] -= factor * b[column];
+            for (std::vector<double>* b : sides) (*b)[row] -= factor * (*b)[column];
         }
     }
-    for (int row = n - 1; row >= 0; --row) {
-        double sum = b[row];
-        for (int k = row + 1; k <= std::min(n - 1, row + band); ++k) sum -= a[row * n + k] * b[k];
-        b[row] = sum / a[row * n + row];
+    for (std::vector<double>* side : sides) {
+        std::vector<double>& b = *side;
+        for (int row = n - 1; row >= 0; --row) {
+            double sum = b[row];
+            for (int k = row + 1; k <= std::min(n - 1, row + band); ++k) sum -= a[row * n + k] * b[k];
+            b[row] = sum / a[row * n + row];
+        }
     }
     return true;
 }
@@ -558,6 +561,30 @@ SlipPoint displaced(const CaptureGeometry& g, SlipPoint p) {
     return p;
 }
 
+// The lens's radial distortion of a point where the homography puts it.
+CapturePoint distortedByLens(const CaptureGeometry& g, CapturePoint q) {
+    if (g.lensRadius <= 0) return q;
+    double dx = q.x - g.lensCentre.x, dy = q.y - g.lensCentre.y;
+    double factor = 1 + g.lensDistortion * (dx * dx + dy * dy) / (g.lensRadius * g.lensRadius);
+    return {g.lensCentre.x + dx * factor, g.lensCentre.y + dy * factor};
+}
+
+// The shift on the slip at `p` that a unit more lens distortion makes: its move in the
+// capture brought back through the map's local scale.
+SlipPoint lensShift(const CaptureGeometry& g, SlipPoint p) {
+    if (g.lensRadius <= 0) return {0, 0};
+    SlipPoint moved = displaced(g, p);
+    CapturePoint q = applyHomography(g.slipToCapture, moved.x, moved.y);
+    double dx = q.x - g.lensCentre.x, dy = q.y - g.lensCentre.y, r2 = (dx * dx + dy * dy) / (g.lensRadius * g.lensRadius);
+    const double d = 0.01;
+    CapturePoint o = g.toCapture(p), across = g.toCapture({p.x + d, p.y}), down = g.toCapture({p.x, p.y + d});
+    double ax = (across.x - o.x) / d, ay = (across.y - o.y) / d, bx = (down.x - o.x) / d, by = (down.y - o.y) / d;
+    double det = ax * by - bx * ay;
+    if (std::fabs(det) < 1e-12) return {0, 0};
+    double ux = dx * r2, uy = dy * r2;
+    return {(by * ux - bx * uy) / det, (ax * uy - ay * ux) / det};
+}
+
 // --- Refinement on the face -----------------------------------------------------------
 
 constexpr float kPaperWhite = 3 * 255.0f;
@@ -589,6 +616,7 @@ struct PrintedSlip {
 struct Match {
     SlipPoint at, shift;
     double wxx, wxy, wyy;
+    SlipPoint lens; // the shift a unit more lens distortion would make here
 };
 
 struct PatchLevel {
@@ -688,7 +716,8 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     double largest = trace / 2 + std::sqrt(std::max(0.0, trace * trace / 4 - det));
     if (largest <= 0) return std::nullopt;
     double smallest = trace - largest;
-    Match match{centre, {(bx - r + fx) * h, (by - r + fy) * h}, gxx / largest, gxy / largest, gyy / largest};
+    Match match{centre, {(bx - r + fx) * h, (by - r + fy) * h}, gxx / largest, gxy / largest, gyy / largest,
+                lensShift(geometry, centre)};
     if (smallest < 0.1 * largest) {
         // Keep only the firm direction: the outer product of its unit vector.
         double ex = gxy, ey = largest - gxx;
@@ -701,17 +730,28 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     return match;
 }
 
-// The change to the displacement grid `now` that best explains the matches, smooth where
-// they say little: weighted least squares with a penalty on the changed grid's second
-// differences (an affine displacement costs nothing).
-std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& matches, const std::vector<double>& now) {
+// A change to the map: to the displacement grid, and to the lens's distortion.
+struct MapChange {
+    std::vector<double> grid;
+    double lens = 0;
+};
+
+// The change to the displacement grid `now` and to the lens that best explains the
+// matches, smooth where they say little: weighted least squares with a penalty on the
+// changed grid's second differences (an affine displacement costs nothing). The lens takes
+// up the curvature a camera's lens gives every capture, which the penalty would resist.
+std::optional<MapChange> fitDisplacement(const std::vector<Match>& matches, const std::vector<double>& now) {
     const int unknowns = 2 * kMeshNodes;
     std::vector<double> a(std::size_t(unknowns) * std::size_t(unknowns), 0.0), b(std::size_t(unknowns), 0.0);
+    // The lens's unknown borders the banded system: its column, its own term, its side.
+    std::vector<double> lensColumn(std::size_t(unknowns), 0.0);
+    double lensLens = 0, lensSide = 0;
     auto at = [&](int row, int column) -> double& { return a[std::size_t(row) * std::size_t(unknowns) + std::size_t(column)]; };
     for (const Match& match : matches) {
         NodeWeights w = nodeWeights(match.at);
         double weight[2][2] = {{match.wxx, match.wxy}, {match.wxy, match.wyy}};
         double shift[2] = {match.shift.x, match.shift.y};
+        double lens[2] = {match.lens.x, match.lens.y};
         for (int k = 0; k < 4; ++k)
             for (int l = 0; l < 4; ++l)
                 for (int p = 0; p < 2; ++p)
@@ -720,10 +760,19 @@ std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& mat
                             w.weight[std::size_t(k)] * w.weight[std::size_t(l)] * weight[p][q];
         for (int k = 0; k < 4; ++k)
             for (int p = 0; p < 2; ++p)
-                for (int q = 0; q < 2; ++q)
+                for (int q = 0; q < 2; ++q) {
                     b[std::size_t(2 * w.node[std::size_t(k)] + p)] += w.weight[std::size_t(k)] * weight[p][q] * shift[q];
+                    lensColumn[std::size_t(2 * w.node[std::size_t(k)] + p)] += w.weight[std::size_t(k)] * weight[p][q] * lens[q];
+                }
+        for (int p = 0; p < 2; ++p)
+            for (int q = 0; q < 2; ++q) {
+                lensLens += lens[p] * weight[p][q] * lens[q];
+                lensSide += lens[p] * weight[p][q] * shift[q];
+            }
     }
-    const double smoothness = 0.3, anchor = 1e-6;
+    // The penalty is on the grid's curvature in mm; a strong one leaves the grid little to
+    // follow but the face's flatness, not each patch's noise.
+    const double smoothness = 100, anchor = 1e-6;
     // One penalty term: smoothness * (sum of factor * (now + change) over the nodes)^2.
     auto penalise = [&](std::initializer_list<int> nodeList, std::initializer_list<double> factorList) {
         std::vector<int> nodes(nodeList);
@@ -748,22 +797,35 @@ std::optional<std::vector<double>> fitDisplacement(const std::vector<Match>& mat
                 penalise({node, node + 1, node + kMeshColumns, node + kMeshColumns + 1}, {1, -1, -1, 1});
         }
     for (int k = 0; k < unknowns; ++k) at(k, k) += anchor;
-    // Unknowns couple with those up to two grid rows on.
-    if (!solveLinear(a, b, unknowns, 2 * (2 * kMeshColumns + 1) + 1)) return std::nullopt;
-    return b;
+    // Unknowns couple with those up to two grid rows on. The lens by elimination:
+    // grid = b' - lens * column', where ' is the banded system's solution.
+    std::vector<double> column = lensColumn;
+    if (!solveLinear(a, {&b, &column}, unknowns, 2 * (2 * kMeshColumns + 1) + 1)) return std::nullopt;
+    MapChange change;
+    double reduced = lensLens + anchor, reducedSide = lensSide;
+    for (int k = 0; k < unknowns; ++k) {
+        reduced -= lensColumn[std::size_t(k)] * column[std::size_t(k)];
+        reducedSide -= lensColumn[std::size_t(k)] * b[std::size_t(k)];
+    }
+    if (lensLens > 0 && reduced > 1e-9 * lensLens) change.lens = reducedSide / reduced;
+    for (int k = 0; k < unknowns; ++k) b[std::size_t(k)] -= change.lens * column[std::size_t(k)];
+    change.grid = std::move(b);
+    return change;
 }
 
-// How far a match lies from what a displacement explains, along its firm directions.
-double misfitMm(const Match& match, const std::vector<double>& change) {
-    CaptureGeometry fitted{{1, 0, 0, 0, 1, 0, 0, 0, 1}, change, -1};
+// How far a match lies from what a change explains, along its firm directions.
+double misfitMm(const Match& match, const MapChange& change) {
+    CaptureGeometry fitted;
+    fitted.displacement = change.grid;
     SlipPoint explained = displaced(fitted, match.at);
-    double rx = match.shift.x - (explained.x - match.at.x), ry = match.shift.y - (explained.y - match.at.y);
+    double rx = match.shift.x - (explained.x - match.at.x) - change.lens * match.lens.x;
+    double ry = match.shift.y - (explained.y - match.at.y) - change.lens * match.lens.y;
     double weighted = match.wxx * rx * rx + 2 * match.wxy * rx * ry + match.wyy * ry * ry;
     return std::sqrt(weighted / ((match.wxx + match.wyy) / 2));
 }
 
 struct DisplacementFit {
-    std::vector<double> change;
+    MapChange change;
     double residualMm; // root mean square of the kept matches' misfits
 };
 
@@ -798,7 +860,8 @@ CaptureGeometry absorbIntoHomography(const CaptureGeometry& g) {
     std::vector<CapturePoint> to;
     for (int node = 0; node < kMeshNodes; ++node) {
         from.push_back(nodePoint(node));
-        to.push_back(g.toCapture(nodePoint(node)));
+        SlipPoint moved = displaced(g, nodePoint(node));
+        to.push_back(applyHomography(g.slipToCapture, moved.x, moved.y));
     }
     auto h = fitHomography(from, to);
     if (!h) return g;
@@ -853,7 +916,7 @@ std::optional<Homography> fitHomography(const std::vector<SlipPoint>& from, cons
                 b[std::size_t(i)] += row[i] * row[8];
             }
     }
-    if (!solveLinear(a, b, 8, 8)) return std::nullopt;
+    if (!solveLinear(a, {&b}, 8, 8)) return std::nullopt;
     Homography normalised{b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], 1};
     auto denormalise = invertHomography(normaliseTo);
     if (!denormalise) return std::nullopt;
@@ -865,7 +928,7 @@ std::optional<Homography> fitHomography(const std::vector<SlipPoint>& from, cons
 
 CapturePoint CaptureGeometry::toCapture(SlipPoint point) const {
     SlipPoint moved = displaced(*this, point);
-    return applyHomography(slipToCapture, moved.x, moved.y);
+    return distortedByLens(*this, applyHomography(slipToCapture, moved.x, moved.y));
 }
 
 double CaptureGeometry::capturePixelsPerPicturePixel() const {
@@ -934,6 +997,8 @@ std::variant<CaptureGeometry, std::string> findSlip(const RgbImage& capture) {
     if (!h) return none;
     CaptureGeometry geometry;
     geometry.slipToCapture = *h;
+    geometry.lensCentre = {capture.width / 2.0, capture.height / 2.0};
+    geometry.lensRadius = std::hypot(capture.width / 2.0, capture.height / 2.0);
     for (SlipPoint corner : {SlipPoint{0, 0}, SlipPoint{kChequeWidthMm, 0}, SlipPoint{kChequeWidthMm, kChequeHeightMm},
                              SlipPoint{0, kChequeHeightMm}})
         if (!insideCapture(capture, geometry.toCapture(corner))) return "part of the cheque is outside the picture";
@@ -986,10 +1051,14 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
         if (matches.size() < 20) return coarse;
         auto fit = fitRobustly(matches, geometry.displacement);
         if (!fit) return coarse;
-        for (std::size_t k = 0; k < fit->change.size(); ++k) geometry.displacement[k] += fit->change[k];
+        for (std::size_t k = 0; k < fit->change.grid.size(); ++k) geometry.displacement[k] += fit->change.grid[k];
+        geometry.lensDistortion += fit->change.lens;
         geometry.residualMm = fit->residualMm;
+        // The grid's projective part into the homography at once: the grid's penalty
+        // would resist it at the next level.
+        geometry = absorbIntoHomography(geometry);
     }
-    return absorbIntoHomography(geometry);
+    return geometry;
 }
 
 RgbImage straightenCheque(const RgbImage& capture, const CaptureGeometry& geometry, int samplesPerPixel) {

@@ -21,10 +21,17 @@ struct CapturePoint {
 // A projective map of the plane, row by row, acting on (x, y, 1).
 using Homography = std::array<double, 9>;
 
-// The map from the slip (mm) to the capture: a homography after a smooth displacement on
-// the slip, which takes up what a plane view cannot (lens distortion, paper not flat).
+// The map from the slip (mm) to the capture: a smooth displacement on the slip (paper not
+// flat), a homography (the view of a plane), then a camera lens's radial distortion.
 struct CaptureGeometry {
     Homography slipToCapture{1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // The lens moves a point the homography puts r from lensCentre outward by
+    // lensDistortion * r^3 / lensRadius^2: lensRadius is the capture's half diagonal, so
+    // that the distortion is the shift at the capture's corner, relative. A lensRadius of
+    // 0 models no lens.
+    double lensDistortion = 0;
+    CapturePoint lensCentre{0, 0};
+    double lensRadius = 0;
     // Displacements (mm) at the nodes of a regular grid over the slip, row by row, each
     // pair (dx, dy); empty for none. Between nodes bilinear, beyond them the nearest edge.
     std::vector<double> displacement;

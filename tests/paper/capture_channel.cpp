@@ -556,7 +556,12 @@ SimulatedCapture simulateCapture(const PageRaster& page, const ChannelSettings& 
     const Box printed = printedBox(page);
     const double margin = settings.print.sheetMarginMm;
     const double pageWidthMm = page.image.width * 25.4 / page.dotsPerInch, pageHeightMm = page.image.height * 25.4 / page.dotsPerInch;
-    const Box sheet{std::max(0.0, printed.left - margin), std::max(0.0, printed.top - margin),
+    // The printer's dots lie on a grid from the page's corner: the sheet cut out of the page
+    // starts on a dot, or each page pixel's edge would land up to half a dot from where the
+    // ground truth has it.
+    const double dotMm = 25.4 / kPrinterDotsPerInch;
+    const auto onDot = [&](double mm) { return std::floor(mm / dotMm) * dotMm; };
+    const Box sheet{onDot(std::max(0.0, printed.left - margin)), onDot(std::max(0.0, printed.top - margin)),
                     std::min(pageWidthMm, printed.right + margin), std::min(pageHeightMm, printed.bottom + margin)};
 
     SimulatedCapture result;

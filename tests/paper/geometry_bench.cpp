@@ -1,7 +1,9 @@
 // The capture geometry against the channel's ground truth over many genuine captures: how
 // often the cheque is not found (and on which settings), and the registration error on the
 // paper after finding and after refining, as a distribution.
-//   geometry_bench [--first SEED] [--count N] [--jobs N]
+//   geometry_bench [--first SEED] [--count N] [--jobs N] [--dpi 300|600] [--field]
+// --dpi prints every cheque at that resolution; --field prints each capture's error over
+// the cheque after refining.
 #include "paper/capture_geometry.h"
 #include "tests/paper/printed_captures.h"
 #include "tests/paper/registration_error.h"
@@ -31,13 +33,43 @@ struct Outcome {
     int printDotsPerInch = 300;
     std::string failure, settings;
     RegistrationError marks, refined;
+    std::string field;
     double seconds = 0;
     double megapixels = 0;
 };
 
-Outcome measure(std::uint64_t seed, const std::string& work) {
+struct Options {
+    int dotsPerInch = 0; // 0: as the envelope draws it
+    bool field = false;
+};
+
+// The error (mm) over the cheque, a row of the grid a line, the cheque's corners at the ends.
+std::string errorField(const paper::CaptureGeometry& geometry, const CaptureTruth& truth) {
+    std::string text;
+    for (int j = 0; j <= 8; ++j) {
+        text += "   ";
+        for (int i = 0; i <= 16; ++i) {
+            paper::SlipPoint p{i * paper::kChequeWidthMm / 16, j * paper::kChequeHeightMm / 8};
+            paper::CapturePoint found = geometry.toCapture(p);
+            CapturePosition real = truth.toCapture(p);
+            // The error on the slip, through the geometry's own local scale.
+            paper::CapturePoint across = geometry.toCapture({p.x + 0.01, p.y}), down = geometry.toCapture({p.x, p.y + 0.01});
+            double ax = (across.x - found.x) / 0.01, ay = (across.y - found.y) / 0.01;
+            double dx = (down.x - found.x) / 0.01, dy = (down.y - found.y) / 0.01, det = ax * dy - dx * ay;
+            double ex = found.x - real.x, ey = found.y - real.y;
+            char cell[24];
+            std::snprintf(cell, sizeof cell, " %+3.0f%+3.0f", 1000 * (dy * ex - dx * ey) / det, 1000 * (ax * ey - ay * ex) / det);
+            text += cell;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+Outcome measure(std::uint64_t seed, const std::string& work, const Options& options) {
     Outcome outcome;
     CaptureCase chequeCase = envelopeCase(seed, std::nullopt);
+    if (options.dotsPerInch) chequeCase.printDotsPerInch = options.dotsPerInch;
     outcome.photo = chequeCase.settings.capture.kind == CaptureKind::photo;
     outcome.printDotsPerInch = int(chequeCase.printDotsPerInch);
     outcome.settings = "seed " + std::to_string(seed) + ", print " + std::to_string(int(chequeCase.printDotsPerInch)) +
@@ -58,6 +90,7 @@ Outcome measure(std::uint64_t seed, const std::string& work) {
     outcome.found = true;
     outcome.marks = registrationError(coarse, made.capture.truth);
     outcome.refined = registrationError(refined, made.capture.truth);
+    if (options.field) outcome.field = errorField(refined, made.capture.truth);
     return outcome;
 }
 
@@ -77,10 +110,20 @@ void printDistribution(const char* name, const std::vector<double>& values) {
 int main(int argc, char** argv) {
     std::uint64_t first = 1;
     int count = 100, jobs = int(std::max(1u, std::thread::hardware_concurrency()));
-    for (int k = 1; k + 1 < argc; k += 2) {
+    Options options;
+    for (int k = 1; k < argc; k += 2) {
+        if (!std::strcmp(argv[k], "--field")) {
+            options.field = true, --k;
+            continue;
+        }
+        if (k + 1 >= argc) {
+            std::fprintf(stderr, "geometry_bench: '%s' needs a value\n", argv[k]);
+            return 2;
+        }
         if (!std::strcmp(argv[k], "--first")) first = std::strtoull(argv[k + 1], nullptr, 10);
         else if (!std::strcmp(argv[k], "--count")) count = std::atoi(argv[k + 1]);
         else if (!std::strcmp(argv[k], "--jobs")) jobs = std::max(1, std::atoi(argv[k + 1]));
+        else if (!std::strcmp(argv[k], "--dpi")) options.dotsPerInch = std::atoi(argv[k + 1]);
         else {
             std::fprintf(stderr, "geometry_bench: unknown option '%s'\n", argv[k]);
             return 2;
@@ -93,7 +136,7 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int j = 0; j < jobs; ++j)
         threads.emplace_back([&] {
-            for (int k; (k = next++) < count;) outcomes[std::size_t(k)] = measure(first + std::uint64_t(k), work);
+            for (int k; (k = next++) < count;) outcomes[std::size_t(k)] = measure(first + std::uint64_t(k), work, options);
         });
     for (auto& thread : threads) thread.join();
     std::filesystem::remove_all(work);
@@ -117,6 +160,7 @@ int main(int argc, char** argv) {
         if (o.refined.worstMm > 0.05)
             std::printf("worst %.3f mm at (%.0f, %.0f) mm (marks %.3f): %s\n", o.refined.worstMm, o.refined.worstAt.x,
                         o.refined.worstAt.y, o.marks.worstMm, o.settings.c_str());
+        if (!o.field.empty()) std::printf("%s", o.field.c_str());
     }
     std::printf("%d captures from seed %llu: %d not found\n", count, (unsigned long long)first, failures);
     for (const auto& [dpi, values] : refinedRms) {
