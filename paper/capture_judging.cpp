@@ -31,7 +31,7 @@ constexpr int kSpan = 2 * kReach + 1;
 
 // How far the straightening may be off, in picture pixels: the registration aims at a
 // sixth of a pixel; the rest covers what a Gaussian does not describe of print and lens.
-constexpr double kRegistrationTolerance = 0.3;
+constexpr double kRegistrationTolerance = 0.4;
 // The least blur looked at: a picture pixel's square almost exactly.
 constexpr double kSharpest = 0.05;
 
@@ -693,8 +693,10 @@ struct CellTest {
     double sigmas = -1e300, separation = 1e300;
 };
 
-// Registration found again in each cell: shifts of the redraw up to this, in picture pixels.
-constexpr double kCellShifts[] = {-0.4, -0.2, 0.0, 0.2, 0.4};
+// Registration found again in each cell and each part of the pattern tested: shifts of
+// the redraw within the tolerance.
+constexpr double kCellShifts[] = {-kRegistrationTolerance, -kRegistrationTolerance / 2, 0.0, kRegistrationTolerance / 2,
+                                  kRegistrationTolerance};
 
 // A text cell seen in brightness alone, which the print's inks differ in most and
 // compression keeps sharpest; the light is the cell's middle's, which varies little across it.
