@@ -741,6 +741,34 @@ struct CellView {
             }
         return energy;
     }
+    // The registration within the tolerance that fits `classAt` best, found across and
+    // down in turn by parabolas through ever closer shifts; `best` gets its residual.
+    struct Registered {
+        double energy, across = 0, down = 0;
+    };
+    template <typename ClassAt>
+    Registered registered(ClassAt classAt, std::vector<double>& best, std::vector<double>& scratch) {
+        const int s = scene.samplesPerPixel;
+        Registered r{residual(classAt, blurWeights(scene.sigma, 0, s), blurWeights(scene.sigma, 0, s), best)};
+        auto energyAt = [&](double across, double down) {
+            return residual(classAt, blurWeights(scene.sigma, across, s), blurWeights(scene.sigma, down, s), scratch);
+        };
+        for (double step : {kRegistrationTolerance / 2, kRegistrationTolerance / 4, kRegistrationTolerance / 8})
+            for (bool down : {false, true}) {
+                double& shift = down ? r.down : r.across;
+                const double centre = shift, here = r.energy;
+                auto tryShift = [&](double candidate) {
+                    candidate = std::clamp(candidate, -kRegistrationTolerance, kRegistrationTolerance);
+                    const double e = down ? energyAt(r.across, candidate) : energyAt(candidate, r.down);
+                    if (e < r.energy) r.energy = e, shift = candidate, std::swap(scratch, best);
+                    return e;
+                };
+                const double before = tryShift(centre - step), after = tryShift(centre + step);
+                const double curvature = before - 2 * here + after;
+                if (curvature > 0) tryShift(centre + step * (before - after) / (2 * curvature));
+            }
+        return r;
+    }
     // The case for brightness changes at `changes` (the redraw's less the alternative's),
     // given the redraw's `residual`: in units of the brightness's noise.
     Evidence evidence(const std::vector<std::pair<int, double>>& changes, const std::vector<double>& residual,
@@ -774,14 +802,15 @@ struct CellView {
     }
 };
 
+// The share of a cell's misfit beyond the noise another glyph must account for.
+constexpr double kMostOfTheMisfit = 0.6;
+
 // The cells tested: every cell of the text fields (in black), and every other cell whose
 // black or grey print is one of the font's glyphs (in that ink).
 std::vector<CellTest> testGlyphCells(const Scene& scene) {
     std::vector<CellTest> tests;
     const auto& glyphs = distinctGlyphs();
-    constexpr std::size_t kShifts = std::size(kCellShifts), kStill = kShifts / 2;
-    std::array<Weights, kShifts> shifted;
-    for (std::size_t k = 0; k < kShifts; ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
     std::vector<double> residual, bestResidual, scratch;
     std::vector<std::pair<int, double>> changes;
     for (int row = rowOf(0) + 1; row <= rowOf(kHeight - 1) - 1; ++row)
@@ -805,20 +834,17 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
             if (!field && !std::binary_search(glyphs.begin(), glyphs.end(), shown)) continue;
             CellView view(scene, cell);
             auto redrawn = [&](int x, int y) { return scene.map.at(x, y); };
-            // The redraw's best registration here: across, then down, then across again.
-            std::size_t bestX = kStill, bestY = kStill;
-            double bestEnergy = view.residual(redrawn, shifted[bestX], shifted[bestY], bestResidual);
-            if (shown != Glyph{})
-                for (int pass = 0; pass < 3; ++pass)
-                    for (std::size_t k = 0; k < kShifts; ++k) {
-                        std::size_t& moved = pass == 1 ? bestY : bestX;
-                        const std::size_t kept = moved;
-                        if (k == kept) continue;
-                        moved = k;
-                        const double e = view.residual(redrawn, shifted[bestX], shifted[bestY], residual);
-                        if (e < bestEnergy) bestEnergy = e, std::swap(residual, bestResidual);
-                        else moved = kept;
-                    }
+            // The redraw's best registration here, where any print's edge reaches the cell.
+            bool edged = false;
+            for (int y = view.box.top - kReach; y <= view.box.bottom + kReach && !edged; ++y)
+                for (int x = view.box.left - kReach; x <= view.box.right + kReach && !edged; ++x) {
+                    const int k = scene.map.at(x, y);
+                    edged = k == kLetters || k == kForm;
+                }
+            const CellView::Registered redrawnFit =
+                edged ? view.registered(redrawn, bestResidual, residual) : CellView::Registered{view.residual(redrawn, still, still, bestResidual)};
+            const Weights across = blurWeights(scene.sigma, redrawnFit.across, scene.samplesPerPixel);
+            const Weights down = blurWeights(scene.sigma, redrawnFit.down, scene.samplesPerPixel);
             CellTest test{row, column, field ? field->region : Region::restOfFace, cell};
             const Glyph* strongest = nullptr;
             auto changesFor = [&](const Glyph& g) {
@@ -835,7 +861,7 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
             for (const Glyph& g : glyphs) {
                 if (g == shown) continue;
                 changesFor(g);
-                const Evidence e = view.evidence(changes, bestResidual, shifted[bestX], shifted[bestY], scratch);
+                const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
                 test.separation = std::min(test.separation, e.separation());
                 if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
             }
@@ -848,15 +874,17 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                     if (g[std::size_t(cy)] & (0x80 >> cx)) return ink;
                     return shown[std::size_t(cy)] & (0x80 >> cx) ? kGround : scene.map.at(x, y);
                 };
-                double alternative = 1e300, redrawnLeast = bestEnergy;
-                for (const Weights& down : shifted)
-                    for (const Weights& across : shifted) {
-                        alternative = std::min(alternative, view.residual(altered, across, down, residual));
-                        redrawnLeast = std::min(redrawnLeast, view.residual(redrawn, across, down, residual));
-                    }
+                std::vector<double> otherResidual;
+                const double alternative = view.registered(altered, otherResidual, residual).energy;
+                const double redrawnEnergy = edged ? redrawnFit.energy : view.registered(redrawn, otherResidual, residual).energy;
                 changesFor(g);
-                const Evidence e = view.evidence(changes, bestResidual, shifted[bestX], shifted[bestY], scratch);
-                test.sigmas = Evidence{scene.weight[0] * (redrawnLeast - alternative), e.spread}.sigmas();
+                const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
+                test.sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
+                // Another glyph must account for most of what the redraw leaves beyond the
+                // noise, not merely for a little of a misfit spread over the cell (a cluster of
+                // the pattern's dots printed darker than their like).
+                const double beyondNoise = redrawnEnergy - view.box.size() / scene.weight[0];
+                if (redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise) test.sigmas = std::min(test.sigmas, 0.0);
             }
             tests.push_back(test);
         }
@@ -1336,11 +1364,21 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         for (int y = box.top; y <= box.bottom; ++y)
             for (int x = box.left; x <= box.right; ++x) j.differing[std::size_t(y) * kWidth + x] = 1;
     };
+    // The text cells are judged by their glyphs, registered cell by cell: a tile of one
+    // counts only when it lies beyond anything an edge out of line could give.
+    std::vector<std::uint8_t> inTestedCell(kPixels, 0);
+    for (const CellTest& t : cellTests)
+        for (int y = t.cell.top; y <= t.cell.bottom; ++y)
+            for (int x = t.cell.left; x <= t.cell.right; ++x) inTestedCell[std::size_t(y) * kWidth + x] = 1;
     long formTiles = 0, formFlagged = 0;
     for (const Tile& t : judged.tiles) {
         formTiles += t.hasForm;
         if (!t.flagged) continue;
         formFlagged += t.hasForm;
+        bool inCells = true;
+        for (int y = t.top; y <= t.bottom && inCells; ++y)
+            for (int x = t.left; x <= t.right && inCells; ++x) inCells = inTestedCell[std::size_t(y) * kWidth + x];
+        if (inCells && t.score <= kDifferingScoreInCells) continue;
         const TextField* field = fieldAt(t.left, t.top);
         // Ink added is darker than the ground; a pattern taken away is lighter.
         const bool darker = t.lumaResidual < 0;

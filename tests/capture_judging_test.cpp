@@ -208,6 +208,30 @@ TEST(CaptureJudging, EveryAlterationIsFoundInItsRegion) {
     }
 }
 
+// Lined up a third of a pixel off, as print and capture can leave a part of the cheque, the
+// letters' edges move but no glyph changes: the capture is genuine, and a repainted digit
+// is still found in its own cell.
+TEST(CaptureJudging, AnEdgeOutOfLineIsNoChangeButAChangedGlyphStillIs) {
+    const Cheque& cheque = drawn(3);
+    Framebuffer repainted = cheque.pixels;
+    rewriteCell(repainted, 20, 66, '5');
+    std::uint32_t seed = 300;
+    for (double shift : {0.2, 0.35})
+        for (double blur : {0.1, 0.3}) {
+            const Condition offLine{"out of line", [=](CaptureChannel& c) {
+                                        c.blurSigma = blur, c.shiftX = shift, c.shiftY = -shift / 2;
+                                    }};
+            SCOPED_TRACE(testing::Message() << "shifted " << shift << ", blur " << blur);
+            const Judgement genuine = judged(cheque.pixels, cheque, channel(cheque, offLine, ++seed));
+            EXPECT_EQ(genuine.verdict, Verdict::genuine) << findingsText(genuine);
+            const Judgement altered = judged(repainted, cheque, channel(cheque, offLine, ++seed));
+            ASSERT_EQ(altered.verdict, Verdict::altered) << findingsText(altered);
+            ASSERT_EQ(altered.findings.size(), 1u) << findingsText(altered);
+            EXPECT_EQ(altered.findings[0].region, Region::amountInFigures);
+            EXPECT_EQ(altered.findings[0].where, "column 66 of row 20");
+        }
+}
+
 TEST(CaptureJudging, CapturesThatCannotShowAnAlterationSayWhy) {
     const Cheque& cheque = drawn(3);
     struct Case {
