@@ -31,7 +31,7 @@ constexpr int kSpan = 2 * kReach + 1;
 
 // How far the straightening may be off, in picture pixels: the registration aims at a
 // sixth of a pixel; the rest covers what a Gaussian does not describe of print and lens.
-constexpr double kRegistrationTolerance = 0.3;
+constexpr double kRegistrationTolerance = 0.4;
 // The least blur looked at: a picture pixel's square almost exactly.
 constexpr double kSharpest = 0.05;
 
@@ -628,6 +628,9 @@ struct Evidence {
     double sigmas() const { return spread > 0 ? favour / (2 * std::sqrt(spread)) : -1e300; }
     // How far apart the two lie, in noise sigmas: the mean of sigmas() either way.
     double separation() const { return std::sqrt(spread) / 2; }
+    // How much of the difference the capture shows as the redraw has it: 1 where it fits the
+    // redraw, 0 where it fits the alternative.
+    double presence() const { return spread > 0 ? (1 - favour / spread) / 2 : 1; }
 };
 
 // The evidence for pixels of `box` being of other classes: `changes` lists each changed
@@ -690,19 +693,126 @@ struct CellTest {
     double sigmas = -1e300, separation = 1e300;
 };
 
-// Registration found again in each cell: shifts of the redraw up to this, in picture pixels.
-constexpr double kCellShifts[] = {-0.4, -0.2, 0.0, 0.2, 0.4};
+// Registration found again in each cell and each part of the pattern tested: shifts of
+// the redraw within the tolerance.
+constexpr double kCellShifts[] = {-kRegistrationTolerance, -kRegistrationTolerance / 2, 0.0, kRegistrationTolerance / 2,
+                                  kRegistrationTolerance};
+
+// A text cell seen in brightness alone, which the print's inks differ in most and
+// compression keeps sharpest; the light is the cell's middle's, which varies little across it.
+struct CellView {
+    const Scene& scene;
+    Box box;                                 // the cell and the pixels its blur reaches
+    std::array<double, kClassCount> level{}; // each class's brightness under the cell's light
+    std::vector<double> across;              // scratch: the box's rows blurred across
+
+    CellView(const Scene& s, const Box& cell) : scene(s), box(cell.grown(kReach)) {
+        const Colour light = s.lightAt((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        for (int k = 0; k < kClassCount; ++k) {
+            Colour lit;
+            for (int c = 0; c < kChannels; ++c) lit[c] = s.model.mean[k][c] * light[c];
+            level[std::size_t(k)] = opponent(lit)[0];
+        }
+    }
+    // The capture less the brightness the box would show, each pixel's class given by
+    // `classAt`, blurred by `wx` across and `wy` down (a separable blur); and its square sum.
+    template <typename ClassAt>
+    double residual(ClassAt classAt, const Weights& wx, const Weights& wy, std::vector<double>& out) {
+        const int w = box.width(), rows = box.bottom - box.top + 1 + 2 * kReach;
+        across.assign(std::size_t(w) * rows, 0.0);
+        for (int r = 0; r < rows; ++r) {
+            const int y = box.top - kReach + r;
+            for (int x = box.left; x <= box.right; ++x) {
+                double sum = 0;
+                for (int dx = -kReach; dx <= kReach; ++dx) sum += wx[dx + kReach] * level[std::size_t(classAt(x + dx, y))];
+                across[std::size_t(r) * w + (x - box.left)] = sum;
+            }
+        }
+        out.resize(std::size_t(box.size()));
+        double energy = 0;
+        std::size_t n = 0;
+        for (int y = box.top; y <= box.bottom; ++y)
+            for (int x = box.left; x <= box.right; ++x, ++n) {
+                double sum = 0;
+                for (int dy = -kReach; dy <= kReach; ++dy)
+                    sum += wy[dy + kReach] * across[std::size_t(y - box.top + kReach + dy) * w + (x - box.left)];
+                out[n] = scene.seen[std::size_t(y) * kWidth + x][0] - sum;
+                energy += out[n] * out[n];
+            }
+        return energy;
+    }
+    // The registration within the tolerance that fits `classAt` best, found across and
+    // down in turn by parabolas through ever closer shifts; `best` gets its residual.
+    struct Registered {
+        double energy, across = 0, down = 0;
+    };
+    template <typename ClassAt>
+    Registered registered(ClassAt classAt, std::vector<double>& best, std::vector<double>& scratch) {
+        const int s = scene.samplesPerPixel;
+        Registered r{residual(classAt, blurWeights(scene.sigma, 0, s), blurWeights(scene.sigma, 0, s), best)};
+        auto energyAt = [&](double across, double down) {
+            return residual(classAt, blurWeights(scene.sigma, across, s), blurWeights(scene.sigma, down, s), scratch);
+        };
+        for (double step : {kRegistrationTolerance / 2, kRegistrationTolerance / 4, kRegistrationTolerance / 8})
+            for (bool down : {false, true}) {
+                double& shift = down ? r.down : r.across;
+                const double centre = shift, here = r.energy;
+                auto tryShift = [&](double candidate) {
+                    candidate = std::clamp(candidate, -kRegistrationTolerance, kRegistrationTolerance);
+                    const double e = down ? energyAt(r.across, candidate) : energyAt(candidate, r.down);
+                    if (e < r.energy) r.energy = e, shift = candidate, std::swap(scratch, best);
+                    return e;
+                };
+                const double before = tryShift(centre - step), after = tryShift(centre + step);
+                const double curvature = before - 2 * here + after;
+                if (curvature > 0) tryShift(centre + step * (before - after) / (2 * curvature));
+            }
+        return r;
+    }
+    // The case for brightness changes at `changes` (the redraw's less the alternative's),
+    // given the redraw's `residual`: in units of the brightness's noise.
+    Evidence evidence(const std::vector<std::pair<int, double>>& changes, const std::vector<double>& residual,
+                      const Weights& wx, const Weights& wy, std::vector<double>& d) const {
+        const int w = box.width();
+        d.assign(std::size_t(box.size()), 0.0);
+        int left = box.right, right = box.left, top = box.bottom, bottom = box.top;
+        for (const auto& [at, change] : changes) {
+            const int cx = at % kWidth, cy = at / kWidth;
+            for (int dy = -kReach; dy <= kReach; ++dy) {
+                const int y = cy + dy;
+                if (y < box.top || y > box.bottom) continue;
+                for (int dx = -kReach; dx <= kReach; ++dx) {
+                    const int x = cx + dx;
+                    if (x < box.left || x > box.right) continue;
+                    // The pixel at (dx, dy) from the change sees it as its neighbour at (-dx, -dy).
+                    d[std::size_t(y - box.top) * w + (x - box.left)] += wy[kReach - dy] * wx[kReach - dx] * change;
+                }
+            }
+            left = std::min(left, cx - kReach), right = std::max(right, cx + kReach);
+            top = std::min(top, cy - kReach), bottom = std::max(bottom, cy + kReach);
+        }
+        double favour = 0, spread = 0;
+        for (int y = std::max(top, box.top); y <= std::min(bottom, box.bottom); ++y)
+            for (int x = std::max(left, box.left); x <= std::min(right, box.right); ++x) {
+                const std::size_t n = std::size_t(y - box.top) * w + (x - box.left);
+                favour -= 2 * residual[n] * d[n] + d[n] * d[n];
+                spread += d[n] * d[n];
+            }
+        return {scene.weight[0] * favour, scene.weight[0] * spread};
+    }
+};
+
+// The share of a cell's misfit beyond the noise another glyph must account for.
+constexpr double kMostOfTheMisfit = 0.6;
 
 // The cells tested: every cell of the text fields (in black), and every other cell whose
 // black or grey print is one of the font's glyphs (in that ink).
 std::vector<CellTest> testGlyphCells(const Scene& scene) {
     std::vector<CellTest> tests;
     const auto& glyphs = distinctGlyphs();
-    std::array<Weights, std::size(kCellShifts)> shifted;
-    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
-    std::vector<Colour> predicted, bestResidual, scratch;
-    std::vector<Change> changes;
-    const Colour brightness{scene.weight[0], 0, 0};
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::vector<double> residual, bestResidual, scratch;
+    std::vector<std::pair<int, double>> changes;
     for (int row = rowOf(0) + 1; row <= rowOf(kHeight - 1) - 1; ++row)
         for (int column = columnOf(0) + 1; column <= columnOf(kWidth - 1) - 1; ++column) {
             const int left = kCellWidth * (column - 1) - kChequeArea.left, top = kCellHeight * (row - 1) - kChequeArea.top;
@@ -722,25 +832,19 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 }
             if (ink < 0 || !oneInk) continue;
             if (!field && !std::binary_search(glyphs.begin(), glyphs.end(), shown)) continue;
-            const Box box = cell.grown(kReach);
+            CellView view(scene, cell);
             auto redrawn = [&](int x, int y) { return scene.map.at(x, y); };
-            // The redraw's best registration here.
-            double bestEnergy = 1e300;
-            std::size_t bestX = 2, bestY = 2;
-            for (std::size_t sy = 0; sy < std::size(kCellShifts); ++sy)
-                for (std::size_t sx = 0; sx < std::size(kCellShifts); ++sx) {
-                    predictBox(scene, box, redrawn, shifted[sx], shifted[sy], predicted);
-                    const double e = weightedEnergy(scene, box, predicted, brightness);
-                    if (e < bestEnergy) {
-                        bestEnergy = e, bestX = sx, bestY = sy;
-                        bestResidual.resize(predicted.size());
-                        std::size_t n = 0;
-                        for (int y = box.top; y <= box.bottom; ++y)
-                            for (int x = box.left; x <= box.right; ++x, ++n)
-                                for (int c = 0; c < kChannels; ++c)
-                                    bestResidual[n][c] = scene.seen[std::size_t(y) * kWidth + x][c] - predicted[n][c];
-                    }
+            // The redraw's best registration here, where any print's edge reaches the cell.
+            bool edged = false;
+            for (int y = view.box.top - kReach; y <= view.box.bottom + kReach && !edged; ++y)
+                for (int x = view.box.left - kReach; x <= view.box.right + kReach && !edged; ++x) {
+                    const int k = scene.map.at(x, y);
+                    edged = k == kLetters || k == kForm;
                 }
+            const CellView::Registered redrawnFit =
+                edged ? view.registered(redrawn, bestResidual, residual) : CellView::Registered{view.residual(redrawn, still, still, bestResidual)};
+            const Weights across = blurWeights(scene.sigma, redrawnFit.across, scene.samplesPerPixel);
+            const Weights down = blurWeights(scene.sigma, redrawnFit.down, scene.samplesPerPixel);
             CellTest test{row, column, field ? field->region : Region::restOfFace, cell};
             const Glyph* strongest = nullptr;
             auto changesFor = [&](const Glyph& g) {
@@ -750,16 +854,14 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                         const bool was = shown[std::size_t(y)] & (0x80 >> x), is = g[std::size_t(y)] & (0x80 >> x);
                         if (was == is) continue;
                         const int k = scene.map.at(left + x, top + y);
-                        const int other = is ? ink : kGround;
-                        Colour d;
-                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[other][c];
-                        changes.push_back({left + x, top + y, d});
+                        changes.emplace_back((top + y) * kWidth + left + x,
+                                             view.level[std::size_t(k)] - view.level[std::size_t(is ? ink : kGround)]);
                     }
             };
             for (const Glyph& g : glyphs) {
                 if (g == shown) continue;
                 changesFor(g);
-                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
+                const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
                 test.separation = std::min(test.separation, e.separation());
                 if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
             }
@@ -772,18 +874,169 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                     if (g[std::size_t(cy)] & (0x80 >> cx)) return ink;
                     return shown[std::size_t(cy)] & (0x80 >> cx) ? kGround : scene.map.at(x, y);
                 };
-                double alternative = 1e300;
-                for (const Weights& down : shifted)
-                    for (const Weights& across : shifted) {
-                        predictBox(scene, box, altered, across, down, predicted);
-                        alternative = std::min(alternative, weightedEnergy(scene, box, predicted, brightness));
-                    }
+                std::vector<double> otherResidual;
+                const double alternative = view.registered(altered, otherResidual, residual).energy;
+                const double redrawnEnergy = edged ? redrawnFit.energy : view.registered(redrawn, otherResidual, residual).energy;
                 changesFor(g);
-                const Evidence e = evidenceFor(scene, box, changes, bestResidual, shifted[bestX], shifted[bestY], brightness, scratch);
-                test.sigmas = Evidence{bestEnergy - alternative, e.spread}.sigmas();
+                const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
+                test.sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
+                // Another glyph must account for most of what the redraw leaves beyond the
+                // noise, not merely for a little of a misfit spread over the cell (a cluster of
+                // the pattern's dots printed darker than their like).
+                const double beyondNoise = redrawnEnergy - view.box.size() / scene.weight[0];
+                if (redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise) test.sigmas = std::min(test.sigmas, 0.0);
             }
             tests.push_back(test);
         }
+    return tests;
+}
+
+// The most of the reds' colour a capture may show where they were taken away.
+constexpr double kMostPresence = 0.25;
+// The least of its colour nine in ten of a dependable red's lone pixels show.
+constexpr double kLeastLonePresence = 0.5;
+
+// Which of the pattern's reds this capture prints dependably, and how dependably. Print
+// renders a lone dot of some colours (a light red's few halftone dots) so faintly that its
+// absence could not be told from it; so each red's lone pixels are tested one by one, away
+// from the face's print: a red is dependable when nine in ten of them show most of their
+// colour, and the colour they show, dot to dot, says how far a few dots' may fall short.
+using RedSet = std::array<bool, kClassCount>;
+bool isRed(int k) { return k >= colour::kFirstRed && k <= colour::kLastRed; }
+struct LoneDots {
+    RedSet dependable{};
+    double typical = 1, spread = 0; // their presence's middle and robust spread
+    double separation = 1;          // a dot's evidence either way, squared: a window's dots in these units
+};
+LoneDots loneDots(const Scene& scene) {
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::array<std::vector<Evidence>, kClassCount> tested;
+    std::vector<Colour> residual, scratch;
+    for (int y = 1 + kReach; y < kHeight - 1 - kReach; ++y)
+        for (int x = 1 + kReach; x < kWidth - 1 - kReach; ++x) {
+            const int k = scene.map.at(x, y);
+            if (!isRed(k)) continue;
+            bool clear = true;
+            for (int dy = -kReach; dy <= kReach && clear; ++dy)
+                for (int dx = -kReach; dx <= kReach && clear; ++dx) {
+                    const int near = scene.map.at(x + dx, y + dy);
+                    clear = near != kLetters && near != kForm;
+                }
+            if (!clear) continue;
+            Colour d;
+            for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
+            const Box box = Box{x, y, x, y}.grown(kReach);
+            residual.clear();
+            for (int v = box.top; v <= box.bottom; ++v)
+                for (int u = box.left; u <= box.right; ++u) residual.push_back(scene.residual[std::size_t(v) * kWidth + u]);
+            tested[std::size_t(k)].push_back(evidenceFor(scene, box, {{x, y, d}}, residual, still, still, scene.weight, scratch));
+        }
+    LoneDots dots;
+    std::vector<double> presences, spreads;
+    for (int k = colour::kFirstRed; k <= colour::kLastRed; ++k) {
+        std::vector<double> p;
+        for (const Evidence& e : tested[std::size_t(k)]) p.push_back(e.presence());
+        if (p.size() < 30) continue;
+        auto at = p.begin() + std::ptrdiff_t(p.size() / 10);
+        std::nth_element(p.begin(), at, p.end());
+        if (*at <= kLeastLonePresence) continue;
+        dots.dependable[std::size_t(k)] = true;
+        presences.insert(presences.end(), p.begin(), p.end());
+        for (const Evidence& e : tested[std::size_t(k)]) spreads.push_back(e.spread);
+    }
+    if (presences.empty()) return dots;
+    dots.typical = median(presences);
+    std::vector<double> off;
+    for (double p : presences) off.push_back(std::abs(p - dots.typical));
+    dots.spread = 1.4826 * median(off);
+    dots.separation = std::max(1e-12, median(spreads));
+    return dots;
+}
+
+// The pattern's test: for each tile, and each 3 x 3 tiles, the case for its dependable
+// reds having been taken away (the ground in their place).
+struct PatternTest {
+    Box box;
+    Evidence evidence;
+    // Whether the capture shows the reds taken away: surely, beyond its noise; most of
+    // their colour gone; and further below what its lone dots show than dots printed as
+    // these are would fall short together.
+    bool takenAway(const LoneDots& dots) const {
+        const double together = dots.spread / std::sqrt(std::max(1.0, evidence.spread / dots.separation));
+        return evidence.sigmas() > kPatternEvidence && evidence.presence() < kMostPresence &&
+               dots.typical - evidence.presence() > kPatternEvidence * together;
+    }
+};
+// The strongest cases confirmed, and enough of them to name the region.
+constexpr std::size_t kMostConfirmed = 64;
+constexpr int kEnoughConfirmed = 8;
+std::vector<PatternTest> testPatternTiles(const Scene& scene, const std::vector<Tile>& tiles, const LoneDots& dots) {
+    const RedSet& dependable = dots.dependable;
+    std::vector<PatternTest> tests;
+    const Weights still = blurWeights(scene.sigma, 0, scene.samplesPerPixel);
+    std::vector<Colour> residual, scratch;
+    std::vector<Change> changes;
+    for (int span : {1, 3})
+        for (int ty = 0; ty + span <= kTileRows; ++ty)
+            for (int tx = 0; tx + span <= kTileColumns; ++tx) {
+                const Tile& first = tiles[std::size_t(ty) * kTileColumns + tx];
+                const Tile& last = tiles[std::size_t(ty + span - 1) * kTileColumns + tx + span - 1];
+                const Box area{first.left, first.top, last.right, last.bottom};
+                if (area.left > area.right || area.top > area.bottom) continue;
+                changes.clear();
+                for (int y = area.top; y <= area.bottom; ++y)
+                    for (int x = area.left; x <= area.right; ++x) {
+                        const int k = scene.map.at(x, y);
+                        if (!dependable[std::size_t(k)]) continue;
+                        Colour d;
+                        for (int c = 0; c < kChannels; ++c) d[c] = scene.model.mean[k][c] - scene.model.mean[kGround][c];
+                        changes.push_back({x, y, d});
+                    }
+                if (changes.empty()) continue;
+                const Box box = area.grown(kReach);
+                residual.clear();
+                for (int y = box.top; y <= box.bottom; ++y)
+                    for (int x = box.left; x <= box.right; ++x) residual.push_back(scene.residual[std::size_t(y) * kWidth + x]);
+                const Evidence e = evidenceFor(scene, box, changes, residual, still, still, scene.weight, scratch);
+                tests.push_back({area, e});
+            }
+    // The strongest cases again, each hypothesis registered as well as it can be: an edge
+    // of the form or a letter lined up a fraction of a pixel off is no pattern taken away.
+    std::sort(tests.begin(), tests.end(),
+              [](const PatternTest& a, const PatternTest& b) { return a.evidence.sigmas() > b.evidence.sigmas(); });
+    std::array<Weights, std::size(kCellShifts)> shifted;
+    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::vector<Colour> predicted;
+    auto leastEnergy = [&](const Box& box, auto classAt) {
+        double least = 1e300;
+        for (const Weights& down : shifted)
+            for (const Weights& across : shifted) {
+                predictBox(scene, box, classAt, across, down, predicted);
+                least = std::min(least, weightedEnergy(scene, box, predicted, scene.weight));
+            }
+        return least;
+    };
+    std::size_t tried = 0;
+    int confirmed = 0;
+    for (PatternTest& t : tests) {
+        // Registration moves a little colour, never most of it: only cases already near
+        // are worth registering again.
+        const bool near = t.evidence.sigmas() > kPatternEvidence / 2 && t.evidence.presence() < 2 * kMostPresence;
+        if (!near || tried >= kMostConfirmed || confirmed >= kEnoughConfirmed) {
+            t.evidence.favour = std::min(t.evidence.favour, 0.0);
+            continue;
+        }
+        ++tried;
+        const Box box = t.box.grown(kReach);
+        const double redrawn = leastEnergy(box, [&](int x, int y) { return scene.map.at(x, y); });
+        const double takenAway = leastEnergy(box, [&](int x, int y) {
+            const int k = scene.map.at(x, y);
+            const bool inside = x >= t.box.left && x <= t.box.right && y >= t.box.top && y <= t.box.bottom;
+            return inside && dependable[std::size_t(k)] ? kGround : k;
+        });
+        t.evidence.favour = redrawn - takenAway;
+        confirmed += t.takenAway(dots);
+    }
     return tests;
 }
 
@@ -1079,6 +1332,12 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
     j.measures.worstScore = judged.worstScore;
     const std::vector<CellTest> cellTests = testGlyphCells(scene);
+    const LoneDots dots = loneDots(scene);
+    const std::vector<PatternTest> patternTests = testPatternTiles(scene, judged.tiles, dots);
+    j.measures.dependableReds = int(std::count(dots.dependable.begin(), dots.dependable.end(), true));
+    j.measures.patternEvidence = -99;
+    for (const PatternTest& t : patternTests)
+        if (t.evidence.presence() < kMostPresence) j.measures.patternEvidence = std::max(j.measures.patternEvidence, t.evidence.sigmas());
     // Figures below this say only that nothing came near.
     j.measures.glyphEvidence = -99, j.measures.glyphSeparation = 1e300;
     for (const CellTest& t : cellTests) {
@@ -1105,11 +1364,21 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         for (int y = box.top; y <= box.bottom; ++y)
             for (int x = box.left; x <= box.right; ++x) j.differing[std::size_t(y) * kWidth + x] = 1;
     };
+    // The text cells are judged by their glyphs, registered cell by cell: a tile of one
+    // counts only when it lies beyond anything an edge out of line could give.
+    std::vector<std::uint8_t> inTestedCell(kPixels, 0);
+    for (const CellTest& t : cellTests)
+        for (int y = t.cell.top; y <= t.cell.bottom; ++y)
+            for (int x = t.cell.left; x <= t.cell.right; ++x) inTestedCell[std::size_t(y) * kWidth + x] = 1;
     long formTiles = 0, formFlagged = 0;
     for (const Tile& t : judged.tiles) {
         formTiles += t.hasForm;
         if (!t.flagged) continue;
         formFlagged += t.hasForm;
+        bool inCells = true;
+        for (int y = t.top; y <= t.bottom && inCells; ++y)
+            for (int x = t.left; x <= t.right && inCells; ++x) inCells = inTestedCell[std::size_t(y) * kWidth + x];
+        if (inCells && t.score <= kDifferingScoreInCells) continue;
         const TextField* field = fieldAt(t.left, t.top);
         // Ink added is darker than the ground; a pattern taken away is lighter.
         const bool darker = t.lumaResidual < 0;
@@ -1120,6 +1389,8 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     for (const CellTest& t : cellTests)
         if (t.sigmas > kGlyphEvidence) mark(t.region, t.cell, t.sigmas);
+    for (const PatternTest& t : patternTests)
+        if (t.takenAway(dots)) mark(Region::pattern, t.box, t.evidence.sigmas());
     // The printed form is the same on every cheque: where much of it fails to match, or the
     // edges stray everywhere beyond any registration allowed, the capture was not lined up
     // with the redraw, and nothing can be said of the rest.

@@ -38,6 +38,8 @@ struct CaptureMeasures {
     double glyphSeparation = 0; // the weakest separation of a text cell's glyph from another, in noise sigmas
     double redsCorrelation = 0; // how well the capture's reds follow the redraw's, coarsely (1: wholly)
     double rednessSpread = 0;   // the capture's redness's spread across the face, in its noise
+    int dependableReds = 0;     // how many of the pattern's reds print dependably enough to test their absence
+    double patternEvidence = 0; // the strongest case for dependable reds taken away, in noise sigmas
 };
 
 enum class Verdict { genuine, altered, cannotCheck };
@@ -55,6 +57,8 @@ struct Judgement {
 // sum, over 3 x 3 tiles, further; or its excess beyond registration this share beyond
 // the 95th percentile of theirs. A region is altered when one of its tiles differs.
 inline constexpr double kDifferingScore = 12.0;
+// In a text cell, judged by its glyph, a tile differs only when it scores this much.
+inline constexpr double kDifferingScoreInCells = 2 * kDifferingScore;
 // A text cell is altered when another of the font's glyphs fits the capture better than the
 // redraw's by this many noise sigmas; a part of the pattern, when its reds taken away do.
 inline constexpr double kGlyphEvidence = 4.0;

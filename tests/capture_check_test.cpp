@@ -90,9 +90,7 @@ class CaptureFiles : public testing::Test {
     std::string folder_;
 };
 
-// Not yet met: the judging calls this JPEG of a genuine photo altered in the pattern.
-// Disabled in the default run; `ctest -L paper-goals` runs it.
-TEST_F(CaptureFiles, DISABLED_JpegAndPngCapturesAreCheckedAndOtherFilesRefused) {
+TEST_F(CaptureFiles, JpegAndPngCapturesAreCheckedAndOtherFilesRefused) {
     RgbImage photo = photographed(synthetic::redrawn().frames.back());
     CaptureVerdict jpeg = checkCaptureFile(file("photo.jpg", encodeJpeg(photo, 92)), std::nullopt, false);
     EXPECT_EQ(jpeg.status, 0) << jpeg.line;

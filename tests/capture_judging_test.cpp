@@ -151,9 +151,7 @@ struct Alteration {
     std::function<void(Framebuffer&, const Cheque&)> make;
 };
 
-// Not yet met: a 6 x 6 square of the pattern taken away goes unseen under the harshest
-// condition. Disabled in the default run; `ctest -L paper-goals` runs it.
-TEST(CaptureJudging, DISABLED_EveryAlterationIsFoundInItsRegion) {
+TEST(CaptureJudging, EveryAlterationIsFoundInItsRegion) {
     const Cheque& cheque = drawn(3);
     // Cheque 3 of that run: its figures read "£  453.34" in columns 62 to 71 of row 20.
     const std::vector<Alteration> alterations = {
@@ -200,12 +198,6 @@ TEST(CaptureJudging, DISABLED_EveryAlterationIsFoundInItsRegion) {
         for (const Condition& condition : {conditions()[0], conditions()[2], conditions()[7]}) {
             Judgement j = judged(printed, cheque, channel(cheque, condition, ++seed));
             SCOPED_TRACE(std::string(alteration.name) + ", " + condition.name + ": " + findingsText(j));
-            ASSERT_NE(j.verdict, Verdict::genuine);
-            // A pattern wholly another's spoils the measured colours of its reds: no verdict
-            // then, which is safe but says less than it could.
-            if (alteration.region == Region::pattern && j.verdict == Verdict::cannotCheck &&
-                std::string(alteration.name).starts_with("another"))
-                continue;
             ASSERT_EQ(j.verdict, Verdict::altered);
             ASSERT_EQ(j.findings.size(), 1u);
             EXPECT_EQ(j.findings[0].region, alteration.region);
@@ -214,6 +206,30 @@ TEST(CaptureJudging, DISABLED_EveryAlterationIsFoundInItsRegion) {
             }
         }
     }
+}
+
+// Lined up a third of a pixel off, as print and capture can leave a part of the cheque, the
+// letters' edges move but no glyph changes: the capture is genuine, and a repainted digit
+// is still found in its own cell.
+TEST(CaptureJudging, AnEdgeOutOfLineIsNoChangeButAChangedGlyphStillIs) {
+    const Cheque& cheque = drawn(3);
+    Framebuffer repainted = cheque.pixels;
+    rewriteCell(repainted, 20, 66, '5');
+    std::uint32_t seed = 300;
+    for (double shift : {0.2, 0.35})
+        for (double blur : {0.1, 0.3}) {
+            const Condition offLine{"out of line", [=](CaptureChannel& c) {
+                                        c.blurSigma = blur, c.shiftX = shift, c.shiftY = -shift / 2;
+                                    }};
+            SCOPED_TRACE(testing::Message() << "shifted " << shift << ", blur " << blur);
+            const Judgement genuine = judged(cheque.pixels, cheque, channel(cheque, offLine, ++seed));
+            EXPECT_EQ(genuine.verdict, Verdict::genuine) << findingsText(genuine);
+            const Judgement altered = judged(repainted, cheque, channel(cheque, offLine, ++seed));
+            ASSERT_EQ(altered.verdict, Verdict::altered) << findingsText(altered);
+            ASSERT_EQ(altered.findings.size(), 1u) << findingsText(altered);
+            EXPECT_EQ(altered.findings[0].region, Region::amountInFigures);
+            EXPECT_EQ(altered.findings[0].where, "column 66 of row 20");
+        }
 }
 
 TEST(CaptureJudging, CapturesThatCannotShowAnAlterationSayWhy) {

@@ -71,9 +71,9 @@ std::string measuresText(const CaptureVerdict& verdict) {
     char text[240];
     std::snprintf(text, sizeof text,
                   "worst score %.1f, blur %.2f, weakest contrast %.1f, edge ringing %.2f, glyph evidence %.1f (separation %.1f),"
-                  " reds correlation %.2f (spread %.1f)",
+                  " reds correlation %.2f (spread %.1f), %d dependable reds, pattern evidence %.1f",
                   m.worstScore, m.blurSigma, m.weakestContrast, m.edgeRinging, m.glyphEvidence, m.glyphSeparation,
-                  m.redsCorrelation, m.rednessSpread);
+                  m.redsCorrelation, m.rednessSpread, m.dependableReds, m.patternEvidence);
     return text;
 }
 
