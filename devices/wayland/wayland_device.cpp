@@ -2,6 +2,7 @@
 
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
+#include "devices/wayland/key_repeat.h"
 #include "devices/wayland/wayland_keys.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -35,10 +36,14 @@ namespace {
 
 constexpr int kWholeScale = 120; // the fractional-scale protocol's unit: 120 is 1
 constexpr std::size_t kMostOwed = 256;
+constexpr xkb_keycode_t kEvdevToXkb = 8; // a key's number from the compositor, as xkb has it
 // The compositor may hold a buffer until it has the next (wlroots' software renderer
 // does), and give it back only once it has drawn that: with two, a present now and then
 // finds none free.
 constexpr int kBufferCount = 3;
+// The unused byte of an XRGB pixel, set: a compositor that copies its output as ARGB
+// (weston's screenshots) reads the picture as opaque, not as clear.
+constexpr std::uint32_t kOpaque = 0xff000000;
 
 // Shared memory the compositor maps too: a memfd of `size` bytes, mapped here.
 struct SharedMemory {
@@ -154,6 +159,7 @@ struct WaylandDevice::Wayland {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
+    KeyRepeat repeat;
 
     // Full screen, the pointer would only hide part of the picture; in a window it is the
     // theme's arrow.
@@ -226,6 +232,7 @@ struct WaylandDevice::Wayland {
         black = nullptr;
         blackMemory.drop();
         if (!blackMemory.make(shm, std::size_t(w) * h * 4)) return false;
+        std::fill_n(static_cast<std::uint32_t*>(blackMemory.memory), std::size_t(w) * h, kOpaque);
         black = wl_shm_pool_create_buffer(blackMemory.pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
         blackWidth = w;
         blackHeight = h;
@@ -261,34 +268,6 @@ const wl_output_listener kOutputListener{
     nullptr,
 };
 
-void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t version) {
-    auto& w = *static_cast<Wayland*>(data);
-    std::string_view is(interface);
-    if (is == wl_compositor_interface.name)
-        w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
-    else if (is == wl_subcompositor_interface.name)
-        w.subcompositor =
-            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
-    else if (is == wl_shm_interface.name)
-        w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
-    else if (is == xdg_wm_base_interface.name)
-        w.hasShell = true;
-    else if (is == wp_viewporter_interface.name)
-        w.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
-    else if (is == wp_fractional_scale_manager_v1_interface.name)
-        w.fractionalScales = bind<wp_fractional_scale_manager_v1>(
-            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
-    else if (is == wl_seat_interface.name && !w.seat)
-        w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
-    else if (is == wl_output_interface.name) {
-        auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
-        w.outputs[output] = {};
-        wl_output_add_listener(output, &kOutputListener, &w);
-    }
-}
-void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 
 const wl_surface_listener kSurfaceListener{
     [](void* data, wl_surface*, wl_output* output) {
@@ -316,7 +295,9 @@ const wp_fractional_scale_v1_listener kFractionalScaleListener{
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
     auto& w = *static_cast<Wayland*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    w.repeat.stop();
+    if (!w.xkb) w.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && w.xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
             xkb_keymap* keymap =
@@ -337,19 +318,29 @@ void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
 const wl_keyboard_listener kKeyboardListener{
     onKeymap,
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+        static_cast<Wayland*>(data)->repeat.stop();
+    },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
        std::uint32_t state) {
         auto& w = *static_cast<Wayland*>(data);
         ++w.news;
-        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) w.device->handleKey(key);
+        if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+            w.repeat.released(key);
+            return;
+        }
+        w.device->handleKey(key, false);
+        bool repeats = w.keymap && xkb_keymap_key_repeats(w.keymap, key + kEvdevToXkb);
+        w.repeat.pressed(key, repeats, std::chrono::steady_clock::now());
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
        std::uint32_t locked, std::uint32_t group) {
         auto& w = *static_cast<Wayland*>(data);
         if (w.keyState) xkb_state_update_mask(w.keyState, depressed, latched, locked, 0, 0, group);
     },
-    [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+    [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+        static_cast<Wayland*>(data)->repeat.setRate(rate, delay);
+    },
 };
 
 const wl_pointer_listener kPointerListener{
@@ -381,6 +372,7 @@ const wl_seat_listener kSeatListener{
         } else if (!keyboard && w.keyboard) {
             wl_keyboard_release(w.keyboard);
             w.keyboard = nullptr;
+            w.repeat.stop();
         }
         if (pointer && !w.pointer) {
             w.pointer = wl_seat_get_pointer(seat);
@@ -393,6 +385,38 @@ const wl_seat_listener kSeatListener{
     },
     [](void*, wl_seat*, const char*) {},
 };
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+    auto& w = *static_cast<Wayland*>(data);
+    std::string_view is(interface);
+    if (is == wl_compositor_interface.name)
+        w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    else if (is == wl_subcompositor_interface.name)
+        w.subcompositor =
+            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    else if (is == wl_shm_interface.name)
+        w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    else if (is == xdg_wm_base_interface.name)
+        w.hasShell = true;
+    else if (is == wp_viewporter_interface.name)
+        w.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    else if (is == wp_fractional_scale_manager_v1_interface.name)
+        w.fractionalScales = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    else if (is == wl_seat_interface.name && !w.seat) {
+        // Listened to at once: a seat's keyboard it has from the start is told of only once.
+        w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
+        wl_seat_add_listener(w.seat, &kSeatListener, &w);
+    }
+    else if (is == wl_output_interface.name) {
+        auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        w.outputs[output] = {};
+        wl_output_add_listener(output, &kOutputListener, &w);
+    }
+}
+void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 
 void onDecorError(libdecor*, libdecor_error, const char* message) {
     std::fprintf(stderr, "cheque12: the window's decorations failed: %s\n", message);
@@ -522,8 +546,6 @@ bool WaylandDevice::openDisplay() {
         std::fprintf(stderr, "cheque12: cannot open a window: %s\n", whyNot_.c_str());
         return false;
     }
-    w.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (w.seat) wl_seat_add_listener(w.seat, &kSeatListener, &w);
     w.background = wl_compositor_create_surface(w.compositor);
     wl_surface_add_listener(w.background, &kSurfaceListener, &w);
     w.picture = wl_compositor_create_surface(w.compositor);
@@ -617,11 +639,28 @@ void WaylandDevice::waitForEvents(std::optional<MonotonicTime> until) {
     const Wayland& w = *w_;
     for (;;) {
         const std::uint64_t seen = w.news;
-        takeEvents(true, until);
-        if (w.news != seen || w.lost || pendingTerminationSignal()) break;
+        // A key pressed meanwhile may repeat before `until`.
+        std::optional<MonotonicTime> wake = until;
+        if (auto repeat = w.repeat.due()) wake = std::min(wake.value_or(*repeat), *repeat);
+        takeEvents(true, wake);
+        bool repeated = repeatHeldKey();
+        if (repeated || w.news != seen || w.lost || pendingTerminationSignal()) break;
         if (until && std::chrono::steady_clock::now() >= *until) break;
     }
     beeper_.releaseIfPlayed();
+}
+
+bool WaylandDevice::repeatHeldKey() {
+    Wayland& w = *w_;
+    int repeats = w.repeat.take(std::chrono::steady_clock::now(), kTypeAheadLimit);
+    for (int i = 0; i < repeats; ++i) handleKey(*w.repeat.heldKey(), true);
+    return repeats > 0;
+}
+
+std::optional<MonotonicTime> WaylandDevice::ownDeadline() {
+    std::optional<MonotonicTime> soonest = beeper_.releaseDue();
+    if (auto repeat = w_->repeat.due()) soonest = std::min(soonest.value_or(*repeat), *repeat);
+    return soonest;
 }
 
 std::optional<ProgramEnded> WaylandDevice::endAsked() {
@@ -636,17 +675,19 @@ std::optional<ProgramEnded> WaylandDevice::endAsked() {
     return std::nullopt;
 }
 
-void WaylandDevice::handleKey(std::uint32_t key) {
+void WaylandDevice::handleKey(std::uint32_t key, bool repeated) {
     Wayland& w = *w_;
     if (!w.keyState) return;
-    xkb_keycode_t code = key + 8; // evdev's codes, as xkb numbers them
+    xkb_keycode_t code = key + kEvdevToXkb;
     char text[64];
     xkb_state_key_get_utf8(w.keyState, code, text, sizeof text);
     PressedKey pressed{
         xkb_state_key_get_one_sym(w.keyState, code), text,
         xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
         xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
-    switch (windowCommandOf(pressed)) {
+    WindowCommand command = windowCommandOf(pressed);
+    if (command != WindowCommand::none && repeated) return; // a window's control acts once a press
+    switch (command) {
     case WindowCommand::toggleFullscreen:
         if (w.fullscreen)
             libdecor_frame_unset_fullscreen(w.frame);
@@ -765,7 +806,7 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = (*picture.palette)[a];
-        colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 |
+        colours[a] = kOpaque | std::uint32_t(eightBitLevel(c.red)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
     for (const PictureRect& r : changes)
