@@ -3,6 +3,7 @@
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
 #include "devices/wayland/key_repeat.h"
+#include "devices/wayland/picture_placement.h"
 #include "devices/wayland/wayland_keys.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr int kWholeScale = 120; // the fractional-scale protocol's unit: 120 is 1
 constexpr std::size_t kMostOwed = 256;
 constexpr xkb_keycode_t kEvdevToXkb = 8; // a key's number from the compositor, as xkb has it
 // The compositor may hold a buffer until it has the next (wlroots' software renderer
@@ -140,6 +140,8 @@ struct WaylandDevice::Wayland {
 
     SharedMemory pictureMemory;
     Buffer buffers[kBufferCount];
+    int bufferWidth = 0, bufferHeight = 0; // the buffers' size in pixels
+    PicturePlacement placement{};
     int shown = -1; // the buffer last shown, or -1
 
     int width = 0, height = 0; // the window's size in the compositor's units
@@ -191,7 +193,7 @@ struct WaylandDevice::Wayland {
         unflushed = false;
     }
     int currentScale() const {
-        if (preferredScale > 0) return preferredScale;
+        if (preferredScale > 0 && pictureViewport) return preferredScale;
         int most = 1;
         for (wl_output* output : entered)
             if (auto found = outputs.find(output); found != outputs.end())
@@ -210,6 +212,7 @@ struct WaylandDevice::Wayland {
         }
         pictureMemory.drop();
         shown = -1;
+        bufferWidth = bufferHeight = 0;
     }
     bool makePictureBuffers(int w, int h) {
         dropPictureBuffers();
@@ -222,7 +225,10 @@ struct WaylandDevice::Wayland {
             wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
             b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) +
                                                         i * each);
+            std::fill_n(b.pixels, std::size_t(w) * h, kOpaque); // black beyond the picture
         }
+        bufferWidth = w;
+        bufferHeight = h;
         return true;
     }
     // One black pixel the compositor stretches; without the viewporter, the window's size.
@@ -714,27 +720,18 @@ void WaylandDevice::savePicture() {
 }
 
 // The window's black and the picture's place on it, after a new size or scale. The
-// compositor scales the picture: by the largest whole number of output pixels a picture
-// pixel that fits, so that it stays pixel-exact.
+// picture's buffers are made anew at its new scale.
 void WaylandDevice::layOut() {
     Wayland& w = *w_;
     w.scale = w.currentScale();
-    auto toPixels = [&](int units) {
-        return int(std::lround(double(units) * w.scale / kWholeScale));
-    };
-    auto toUnits = [&](int pixels) {
-        return int(std::lround(double(pixels) * kWholeScale / w.scale));
-    };
-    if (w.pictureViewport) {
-        OutputRect place = centredPicture(toPixels(w.width), toPixels(w.height));
-        int width = std::max(1, toUnits(place.width)), height = std::max(1, toUnits(place.height));
-        wp_viewport_set_destination(w.pictureViewport, width, height);
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2,
-                                   (w.height - height) / 2);
-    } else { // the picture's own size, which the output's scale enlarges
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2,
-                                   (w.height - kScreenHeight) / 2);
-    }
+    w.placement = placePicture(w.width, w.height, w.scale);
+    const PicturePlacement& p = w.placement;
+    if (w.pictureViewport)
+        wp_viewport_set_destination(w.pictureViewport, p.width, p.height);
+    else // the output's whole scale, which the buffer's size is a multiple of
+        wl_surface_set_buffer_scale(w.picture, w.scale / kWholeScale);
+    wl_subsurface_set_position(w.pictureOnWindow, p.x, p.y);
+    if (p.bufferWidth != w.bufferWidth || p.bufferHeight != w.bufferHeight) w.dropPictureBuffers();
     bool stretched = w.backgroundViewport != nullptr;
     if (w.makeBlack(stretched ? 1 : w.width, stretched ? 1 : w.height)) {
         if (stretched) wp_viewport_set_destination(w.backgroundViewport, w.width, w.height);
@@ -773,10 +770,16 @@ void WaylandDevice::show(GivenPicture& given) {
 // parts damaged.
 void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool whole) {
     Wayland& w = *w_;
-    if (!w.buffers[0].buffer && !w.makePictureBuffers(kScreenWidth, kScreenHeight)) {
+    const PicturePlacement& place = w.placement;
+    if (!w.buffers[0].buffer && !w.makePictureBuffers(place.bufferWidth, place.bufferHeight)) {
         w.dropPictureBuffers();
         return;
     }
+    const int scale = place.pictureScale, stride = w.bufferWidth;
+    // A rectangle of the picture, in the buffer's pixels.
+    auto inBuffer = [&](const PictureRect& r) {
+        return PictureRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+    };
     // A free one, the one shown longest ago first: it has had the most time to come back.
     int pick = -1;
     for (int step = 1; step <= kBufferCount && pick < 0; ++step) {
@@ -792,13 +795,14 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         const Buffer& latest = w.buffers[w.shown];
         if (b.owedAll)
             std::memcpy(b.pixels, latest.pixels,
-                        sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
+                        sizeof(std::uint32_t) * std::size_t(stride) * w.bufferHeight);
         else
-            for (const PictureRect& r : b.owed)
+            for (const PictureRect& owed : b.owed) {
+                PictureRect r = inBuffer(owed);
                 for (int y = r.y; y < r.y + r.height; ++y)
-                    std::memcpy(b.pixels + y * kScreenWidth + r.x,
-                                latest.pixels + y * kScreenWidth + r.x,
+                    std::memcpy(b.pixels + y * stride + r.x, latest.pixels + y * stride + r.x,
                                 sizeof(std::uint32_t) * r.width);
+            }
     }
     b.owed.clear();
     b.owedAll = false;
@@ -809,11 +813,16 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         colours[a] = kOpaque | std::uint32_t(eightBitLevel(c.red)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
+    // Each picture pixel a square of `scale` x `scale` buffer pixels: a row drawn once,
+    // then copied to the square's other rows.
     for (const PictureRect& r : changes)
         for (int y = r.y; y < r.y + r.height; ++y) {
             const std::uint8_t* source = &(*picture.pixels)[std::size_t(y) * kScreenWidth + r.x];
-            std::uint32_t* row = b.pixels + y * kScreenWidth + r.x;
-            for (int x = 0; x < r.width; ++x) row[x] = colours[source[x]];
+            std::uint32_t* row = b.pixels + std::size_t(y) * scale * stride + r.x * scale;
+            for (int x = 0; x < r.width; ++x)
+                std::fill_n(row + x * scale, scale, colours[source[x]]);
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(row + copy * stride, row, sizeof(std::uint32_t) * r.width * scale);
         }
     for (Buffer& other : w.buffers) {
         if (&other == &b) continue;
@@ -827,8 +836,10 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         }
     }
     wl_surface_attach(w.picture, b.buffer, 0, 0);
-    for (const PictureRect& r : changes)
+    for (const PictureRect& change : changes) {
+        PictureRect r = inBuffer(change);
         wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
+    }
     wl_surface_commit(w.picture);
     b.busy = true;
     w.shown = pick;
