@@ -231,6 +231,39 @@ struct WaylandDevice::Wayland {
         bufferHeight = h;
         return true;
     }
+    // Gives back everything asked of the compositor, and the connection.
+    void disconnect() {
+        if (!display) return;
+        dropPictureBuffers();
+        if (black) wl_buffer_destroy(black);
+        blackMemory.drop();
+        if (frame) libdecor_frame_unref(frame);
+        if (cursor) wl_surface_destroy(cursor);
+        if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
+        if (pictureViewport) wp_viewport_destroy(pictureViewport);
+        if (backgroundViewport) wp_viewport_destroy(backgroundViewport);
+        if (fractionalScale) wp_fractional_scale_v1_destroy(fractionalScale);
+        if (pictureOnWindow) wl_subsurface_destroy(pictureOnWindow);
+        if (picture) wl_surface_destroy(picture);
+        if (background) wl_surface_destroy(background);
+        if (decor) libdecor_unref(decor);
+        if (keyboard) wl_keyboard_release(keyboard);
+        if (pointer) wl_pointer_release(pointer);
+        if (seat) wl_seat_destroy(seat);
+        for (auto& [output, _] : outputs) wl_output_destroy(output);
+        if (fractionalScales) wp_fractional_scale_manager_v1_destroy(fractionalScales);
+        if (viewporter) wp_viewporter_destroy(viewporter);
+        if (shm) wl_shm_destroy(shm);
+        if (subcompositor) wl_subcompositor_destroy(subcompositor);
+        if (compositor) wl_compositor_destroy(compositor);
+        if (registry) wl_registry_destroy(registry);
+        if (!lost) wl_display_flush(display);
+        wl_display_disconnect(display);
+        if (keyState) xkb_state_unref(keyState);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (xkb) xkb_context_unref(xkb);
+        display = nullptr;
+    }
     // One black pixel the compositor stretches; without the viewporter, the window's size.
     bool makeBlack(int w, int h) {
         if (black && blackWidth == w && blackHeight == h) return true;
@@ -487,36 +520,7 @@ WaylandDevice::WaylandDevice(const DesktopOptions& options)
 
 WaylandDevice::~WaylandDevice() {
     beeper_.close();
-    Wayland& w = *w_;
-    if (!w.display) return;
-    w.dropPictureBuffers();
-    if (w.black) wl_buffer_destroy(w.black);
-    w.blackMemory.drop();
-    if (w.frame) libdecor_frame_unref(w.frame);
-    if (w.cursor) wl_surface_destroy(w.cursor);
-    if (w.cursorTheme) wl_cursor_theme_destroy(w.cursorTheme);
-    if (w.pictureViewport) wp_viewport_destroy(w.pictureViewport);
-    if (w.backgroundViewport) wp_viewport_destroy(w.backgroundViewport);
-    if (w.fractionalScale) wp_fractional_scale_v1_destroy(w.fractionalScale);
-    if (w.pictureOnWindow) wl_subsurface_destroy(w.pictureOnWindow);
-    if (w.picture) wl_surface_destroy(w.picture);
-    if (w.background) wl_surface_destroy(w.background);
-    if (w.decor) libdecor_unref(w.decor);
-    if (w.keyboard) wl_keyboard_release(w.keyboard);
-    if (w.pointer) wl_pointer_release(w.pointer);
-    if (w.seat) wl_seat_destroy(w.seat);
-    for (auto& [output, _] : w.outputs) wl_output_destroy(output);
-    if (w.fractionalScales) wp_fractional_scale_manager_v1_destroy(w.fractionalScales);
-    if (w.viewporter) wp_viewporter_destroy(w.viewporter);
-    if (w.shm) wl_shm_destroy(w.shm);
-    if (w.subcompositor) wl_subcompositor_destroy(w.subcompositor);
-    if (w.compositor) wl_compositor_destroy(w.compositor);
-    if (w.registry) wl_registry_destroy(w.registry);
-    if (!w.lost) wl_display_flush(w.display);
-    wl_display_disconnect(w.display);
-    if (w.keyState) xkb_state_unref(w.keyState);
-    if (w.keymap) xkb_keymap_unref(w.keymap);
-    if (w.xkb) xkb_context_unref(w.xkb);
+    w_->disconnect();
 }
 
 bool WaylandDevice::connect() {
@@ -539,7 +543,7 @@ bool WaylandDevice::connect() {
              !w.subcompositor || !w.shm || !w.hasShell)
         whyNot_ = "the Wayland compositor lacks shared memory, subsurfaces or xdg-shell";
     if (whyNot_.empty()) return true;
-    wl_display_disconnect(w.display); // the proxies go with it; none is used again
+    w.disconnect();
     w_ = std::make_unique<Wayland>();
     w_->device = this;
     return false;
@@ -858,3 +862,12 @@ LocalTime WaylandDevice::localTime() {
 void WaylandDevice::writeTerminal(std::string_view utf8, bool isError) {
     writeToTerminal(utf8, isError);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// libdecor 0.1.1 (Debian 12's) makes a window's server-side decoration object where the
+// compositor offers them and never destroys it, although the window is given back
+// (libdecor_frame_unref): 80 bytes once a run, libdecor's own, not to hide ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdecor_decorate\n";
+}
+#endif
