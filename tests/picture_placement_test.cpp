@@ -34,7 +34,8 @@ TEST(PicturePlacement, ShowsTheBufferOnePixelToAnOutputPixelAtAnyScale) {
         {"scale 1.75, 1366 x 768", 210, 1366, 768, 1},
     };
     for (const ScaleCase& c : cases) {
-        const int width = unitsFor(c.widthPixels, c.scale), height = unitsFor(c.heightPixels, c.scale);
+        const int width = unitsFor(c.widthPixels, c.scale),
+                  height = unitsFor(c.heightPixels, c.scale);
         const PicturePlacement p = placePicture(width, height, c.scale);
         SCOPED_TRACE(c.name);
         // The largest whole scale the output's pixels hold, drawn into the buffer.

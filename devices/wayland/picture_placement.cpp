@@ -7,7 +7,9 @@
 #include <cmath>
 
 PicturePlacement placePicture(int width, int height, int scale) {
-    auto toPixels = [&](int units) { return int(std::lround(double(units) * scale / kWholeScale)); };
+    auto toPixels = [&](int units) {
+        return int(std::lround(double(units) * scale / kWholeScale));
+    };
     // The fewest units that cover `pixels` output pixels.
     auto covering = [&](int pixels) {
         return std::max(1, int(std::ceil(double(pixels) * kWholeScale / scale)));

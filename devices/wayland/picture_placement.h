@@ -6,9 +6,9 @@
 // fractional, which the compositor gives in 120ths). It then has nothing to smooth, and
 // the picture stays pixel-exact.
 struct PicturePlacement {
-    int pictureScale;                // buffer pixels a picture pixel, each way
-    int bufferWidth, bufferHeight;   // the picture in its top left corner, black beyond
-    int x, y, width, height;         // the buffer's place in the window, in its units
+    int pictureScale;              // buffer pixels a picture pixel, each way
+    int bufferWidth, bufferHeight; // the picture in its top left corner, black beyond
+    int x, y, width, height;       // the buffer's place in the window, in its units
 };
 
 // The compositor's unit for fractional scales: 120 is 1.

@@ -307,7 +307,6 @@ const wl_output_listener kOutputListener{
     nullptr,
 };
 
-
 const wl_surface_listener kSurfaceListener{
     [](void* data, wl_surface*, wl_output* output) {
         auto& w = *static_cast<Wayland*>(data);
@@ -447,8 +446,7 @@ void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char*
         // Listened to at once: a seat's keyboard it has from the start is told of only once.
         w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
         wl_seat_add_listener(w.seat, &kSeatListener, &w);
-    }
-    else if (is == wl_output_interface.name) {
+    } else if (is == wl_output_interface.name) {
         auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
         w.outputs[output] = {};
         wl_output_add_listener(output, &kOutputListener, &w);
@@ -646,7 +644,18 @@ void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
 // A buffer given back wakes the wait but asks nothing of the program: the wait goes on
 // until `until` or something that does.
 void WaylandDevice::waitForEvents(std::optional<MonotonicTime> until) {
-    const Wayland& w = *w_;
+    Wayland& w = *w_;
+    // A short wait, between a pattern's frames, sleeps on the signals alone and takes what
+    // the compositor sent after it: the buffers it gives back would wake it once more a
+    // frame. (`until` is no later than a held key's next repeat.)
+    if (until && *until - std::chrono::steady_clock::now() <= kUnwatchedWait) {
+        if (w.unflushed && !w.lost) w.flush();
+        if (!pendingTerminationSignal()) sleepUntilReadable(-1, until);
+        takeEvents(false, std::nullopt);
+        repeatHeldKey();
+        beeper_.releaseIfPlayed();
+        return;
+    }
     for (;;) {
         const std::uint64_t seen = w.news;
         // A key pressed meanwhile may repeat before `until`.

@@ -6,10 +6,11 @@
 // for the beep. Nothing loads EGL, OpenGL or a GPU driver.
 //
 // The window is a black surface (one pixel, stretched by the compositor) with the picture
-// on a subsurface in its middle. The picture's two shared-memory buffers hold its 640 x 480
-// pixels only, and the compositor enlarges them (the viewporter) by the largest whole
-// number of output pixels a picture pixel that fits, on a scaled or fractionally scaled
-// output too, so the picture stays pixel-exact at any size for the memory of the smallest.
+// on a subsurface in its middle. The picture's three shared-memory buffers hold it at the
+// largest whole number of output pixels a picture pixel that fits, and the compositor is
+// asked to show them one buffer pixel to an output pixel (the viewporter), on a scaled or
+// fractionally scaled output too: it has nothing to smooth (weston would), and the picture
+// stays pixel-exact.
 // Only the tiles that changed since the last present are drawn into a buffer and damaged,
 // at most once a display refresh.
 #include "app/command_line.h"
