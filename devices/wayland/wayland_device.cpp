@@ -37,10 +37,11 @@ namespace {
 
 constexpr std::size_t kMostOwed = 256;
 constexpr xkb_keycode_t kEvdevToXkb = 8; // a key's number from the compositor, as xkb has it
-// The compositor may hold a buffer until it has the next (wlroots' software renderer
-// does), and give it back only once it has drawn that: with two, a present now and then
-// finds none free.
-constexpr int kBufferCount = 3;
+// Two, each the size of the picture at its scale. The compositor may hold the one shown
+// until it has drawn the next (wlroots' software renderer does), so a present now and
+// then waits a moment for one: under sway at 60 presents a second, it keeps the rate,
+// where a third would cost a buffer's memory (20 MB at 3840 x 2160).
+constexpr int kBufferCount = 2;
 // The unused byte of an XRGB pixel, set: a compositor that copies its output as ARGB
 // (weston's screenshots) reads the picture as opaque, not as clear.
 constexpr std::uint32_t kOpaque = 0xff000000;

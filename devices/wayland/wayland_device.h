@@ -6,7 +6,7 @@
 // for the beep. Nothing loads EGL, OpenGL or a GPU driver.
 //
 // The window is a black surface (one pixel, stretched by the compositor) with the picture
-// on a subsurface in its middle. The picture's three shared-memory buffers hold it at the
+// on a subsurface in its middle. The picture's two shared-memory buffers hold it at the
 // largest whole number of output pixels a picture pixel that fits, and the compositor is
 // asked to show them one buffer pixel to an output pixel (the viewporter), on a scaled or
 // fractionally scaled output too: it has nothing to smooth (weston would), and the picture
