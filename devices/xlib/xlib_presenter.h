@@ -43,7 +43,8 @@ class XlibPresenter {
   private:
     bool makeImage();
     void dropImage();
-    void setColours(const Palette& palette);
+    unsigned long pixelOf(const Rgb6& colour);
+    bool setColours(const Palette& palette); // whether they are new
     void freeColours();
     void fillBorders();
     void drawRect(const Framebuffer& pixels, const PictureRect& change, bool last);
@@ -53,6 +54,7 @@ class XlibPresenter {
     Window window_;
     Visual* visual_;
     Colormap colormap_;
+    bool mapsColours_; // the visual's pixels are cells of a colour map, not channels
     int depth_;
     std::function<void(const XEvent&)> otherEvent_;
     GC gc_ = nullptr;
@@ -69,6 +71,8 @@ class XlibPresenter {
     std::vector<char> imageMemory_;  // without shared memory
 
     std::uint32_t colours_[kAttributeCount] = {};
+    unsigned long black_ = 0; // around the picture
+    std::vector<XColor> mapCells_; // what the colour map holds, read when it has no cell free
     std::vector<unsigned long> allocatedColours_; // cells of the window's colour map we hold
     Palette coloursOf_{};
     bool coloursSet_ = false;
