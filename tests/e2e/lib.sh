@@ -35,11 +35,11 @@ e2e_begin() {
     [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
+
 # missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
 missing() {
-    [ -n "${CI:-}" ] && fail "$1"
-    echo "SKIP: $1" >&2
-    exit $E2E_SKIP
+    unavailable "$1"
 }
 
 e2e_cleanup() {
