@@ -4,7 +4,9 @@
 // since the last present are converted and sent. In X shared memory where the server
 // offers it: then a present asks the server to say when it has read the image, and the
 // image is written again only after that, so a present needs no round trip and the
-// program is not woken for a reply between frames.
+// program is not woken for a reply between frames. The 16 colours are the 8-bit levels
+// the other devices show; on a colour map (8-bit PseudoColor) they are allocated there,
+// and when the map has no cell free each is the nearest colour it holds.
 #include "devices/common/changed_tiles.h"
 #include "devices/common/given_picture.h"
 #include "devices/common/picture_layout.h"
