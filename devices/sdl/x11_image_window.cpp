@@ -38,7 +38,8 @@ std::unique_ptr<X11ImageWindow> X11ImageWindow::open(SDL_Window* window, GivenPi
         }
     }
     // No events are asked for on this connection: what comes is the server's word alone.
-    x->presenter = std::make_unique<XlibPresenter>(x->display, id, attributes, [](const XEvent&) {});
+    x->presenter =
+        std::make_unique<XlibPresenter>(x->display, id, attributes, [](const XEvent&) {});
     x->presenter->followWindowSize(attributes.width, attributes.height, given);
     return std::unique_ptr<X11ImageWindow>(new X11ImageWindow(std::move(x)));
 }

@@ -16,7 +16,8 @@ DisplayVisual askDisplayVisual() {
     if (!display) return answer;
     const Visual* visual = DefaultVisual(display, DefaultScreen(display));
     answer.showsColour = visual->c_class != StaticGray && visual->c_class != GrayScale;
-    if (visual->c_class == PseudoColor || visual->c_class == StaticColor) answer.colourMapId = visual->visualid;
+    if (visual->c_class == PseudoColor || visual->c_class == StaticColor)
+        answer.colourMapId = visual->visualid;
     XCloseDisplay(display);
     return answer;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<XErrorCatcher*> catchers; // the latest made last
+std::vector<XErrorCatcher*> catchers;  // the latest made last
 XErrorHandler handlerBefore = nullptr; // the one there was before the first catcher
 
 } // namespace

@@ -30,7 +30,8 @@ int main() {
     // Cells are given all at once or not at all: as many as there are free.
     std::vector<unsigned long> cells(entries);
     unsigned count = unsigned(entries);
-    while (count > 0 && !XAllocColorCells(display, map, False, nullptr, 0, cells.data(), count)) --count;
+    while (count > 0 && !XAllocColorCells(display, map, False, nullptr, 0, cells.data(), count))
+        --count;
     std::vector<XColor> stored;
     for (int level = 0; level < 256 && stored.size() < count; ++level) {
         if (greys.count(level)) continue;
