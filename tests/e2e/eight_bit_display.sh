@@ -3,7 +3,8 @@
 # window of its own and as a screensaver on the root window, through the same Xlib images
 # in the same colours. With room in the colour map for the 16 colours: the first pattern
 # exactly as the reference picture has it. With no cell free (another client holds them
-# all): each colour the map lacks as the nearest one it holds, the same pixels in both. A
+# all): each colour the map lacks as the nearest one it holds, the same pixels in both,
+# here on a server without shared memory, the images sent whole with XPutImage. A
 # display of shades of grey alone (StaticGray, GrayScale) cannot show colour: the program
 # says "Monitor not suitable for this program" and ends with status 0, as on a monochrome
 # monitor.
@@ -18,19 +19,20 @@ pixels_off() {
     compare -metric AE "$2" "$WORK/$1.png" null: 2>&1 | cut -d' ' -f1
 }
 
-# in_window NAME PICTURE ARGUMENT...: the program in a window of its own shows PICTURE
-# once its first pattern is done, presented through X shared-memory images; Esc ends it.
+# in_window NAME PICTURE IMAGES ARGUMENT...: the program in a window of its own shows
+# PICTURE once its first pattern is done, presented through IMAGES ("X shared-memory
+# images", "Xlib images"); Esc ends it.
 in_window() {
-    local name=$1 picture=$2
-    shift 2
+    local name=$1 picture=$2 images=$3
+    shift 3
     start_program --verbose "$@"
     wait_for_window
     wait_for_pattern 1
     capture
     shows_reference "$name" "$picture" ||
         fail "$name: the window's picture differs from $(basename "$picture") in $(pixels_off "$name" "$picture") pixels"
-    grep -q '^cheque12: presenting through X shared-memory images on an 8-bit PseudoColor display$' "$WORK/program.err" ||
-        fail "$name: not presented through X shared-memory images: $(cat "$WORK/program.err")"
+    grep -qx "cheque12: presenting through $images on an 8-bit PseudoColor display" "$WORK/program.err" ||
+        fail "$name: not presented through $images: $(cat "$WORK/program.err")"
     press Escape
     wait_for_exit 5
     [ "$EXIT_STATUS" -eq 0 ] || fail "$name: Esc ended with status $EXIT_STATUS"
@@ -53,8 +55,8 @@ start_desktop 1280x1024 8
 xdpyinfo 2>/dev/null | grep -A3 'default visual id' | grep -q 'class: *PseudoColor' ||
     fail "Xvfb's 8-bit screen is not PseudoColor"
 # SDL's renderer cannot draw there: asked for, it is passed over.
-in_window window "$REFERENCE"
-in_window renderer "$REFERENCE" --renderer
+in_window window "$REFERENCE" "X shared-memory images"
+in_window renderer "$REFERENCE" "X shared-memory images" --renderer
 on_root screensaver "$REFERENCE"
 note "8-bit PseudoColor: the reference picture, pixel for pixel, in a window (--renderer too) and on the root window"
 kill "$WM_PID" "$XVFB_PID" 2>/dev/null
@@ -62,7 +64,7 @@ wait "$WM_PID" "$XVFB_PID" 2>/dev/null
 WM_PID="" XVFB_PID=""
 
 # A full colour map, on a bare server whose map holds only what it has itself and greys.
-start_xvfb 1280x1024 8
+start_xvfb 1280x1024 8 -extension MIT-SHM
 "$FILL_COLOUR_MAP" >"$WORK/map.txt" 2>"$WORK/fill.err" &
 OTHER_PIDS+=($!)
 wait_until 10 eval '[ "$(wc -l <"$WORK/map.txt")" = 256 ]' || fail "the colour map was not filled: $(cat "$WORK/fill.err")"
@@ -80,9 +82,9 @@ done < <(convert "$REFERENCE" -unique-colors -depth 8 txt:- |
     sed -nE 's/^[^(]*\( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2 \3/p')
 [ "$lacking" -gt 0 ] || fail "the full colour map holds every colour of the picture: nothing falls back"
 convert "$REFERENCE" "${replacements[@]}" "$WORK/nearest.png"
-in_window full-window "$WORK/nearest.png"
+in_window full-window "$WORK/nearest.png" "Xlib images"
 on_root full-screensaver "$WORK/nearest.png"
-note "8-bit PseudoColor, no cell free: $lacking colours as the nearest the map holds, the same pixels in a window and on the root window"
+note "8-bit PseudoColor, no cell free, no shared memory: $lacking colours as the nearest the map holds, the same pixels in a window and on the root window"
 kill "$XVFB_PID" 2>/dev/null
 wait "$XVFB_PID" 2>/dev/null
 XVFB_PID=""
