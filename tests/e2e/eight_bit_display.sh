@@ -4,7 +4,7 @@
 # in the same colours. With room in the colour map for the 16 colours: the first pattern
 # exactly as the reference picture has it. With no cell free (another client holds them
 # all): each colour the map lacks as the nearest one it holds, the same pixels in both,
-# here on a server without shared memory, the images sent whole with XPutImage. A
+# here on a server without shared memory, the images sent with XPutImage. A
 # display of shades of grey alone (StaticGray, GrayScale) cannot show colour: the program
 # says "Monitor not suitable for this program" and ends with status 0, as on a monochrome
 # monitor.
