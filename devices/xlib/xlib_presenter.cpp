@@ -262,6 +262,8 @@ void XlibPresenter::drawRect(const Framebuffer& pixels, const PictureRect& chang
         if (bytes == 4 && !swap) {
             auto* target = reinterpret_cast<std::uint32_t*>(row);
             for (int i = 0; i < width; ++i) target[i] = colours_[source[column[i]]];
+        } else if (bytes == 1) { // a colour map's cells
+            for (int i = 0; i < width; ++i) row[i] = std::uint8_t(colours_[source[column[i]]]);
         } else {
             for (int i = 0; i < width; ++i) {
                 std::uint32_t value = colours_[source[column[i]]];
