@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Under weston, which draws no window decorations and has a seat from the start: the first
-# pattern pixel for pixel, full screen with no decorations and, after Alt+Enter, in a
-# window that libdecor decorates, the picture still exact; on a scaled output too. Keys
-# reach it (Space, a held Space repeating, Return, Esc), SIGTERM ends it at once, and weston
-# gone ends it with one line and status 1.
+# Under weston, which draws no window decorations, smooths what it enlarges, and has a
+# keyboard before the window opens: the first pattern pixel for pixel, full screen with no
+# decorations and, after Alt+Enter, in a window that libdecor decorates; on a scaled output
+# too. Keys reach it (Space, Return, a held Space repeating), SIGTERM ends it at once, and
+# weston gone ends it with one line and status 1.
 source "$(dirname "$0")/lib.sh"
 E2E_DISPLAY_TOOLS+=" weston weston-screenshooter weston-debug"
 E2E_DISPLAY_PACKAGES+=" weston"
@@ -24,9 +24,8 @@ note "full screen on weston: the first pattern pixel for pixel at scale $SCALE, 
 
 alt_enter
 wait_until 5 eval '[ "$(program_subsurfaces)" -gt 1 ]' || fail "Alt+Enter: no window decorations"
-sleep 0.5
-capture
-expect_first_pattern "in a window on weston"
+# Drawn again at the window's size.
+wait_until 5 eval 'capture; shows_reference windowed' || expect_first_pattern "in a window on weston"
 smoothed=$(enlarged_exactly) || fail "in a window on weston: $smoothed"
 [ "$(beep_count)" -eq 1 ] || fail "Alt+Enter reached the program: $(beep_count) beeps"
 note "in a window on weston: libdecor's decorations, the first pattern pixel for pixel at scale $SCALE"
