@@ -1,9 +1,9 @@
 # Helpers for the end-to-end tests under Wayland: the program in its own headless sway
 # (wlroots' headless backend, with a seat, no graphics card, pixman drawing), keys typed
 # with wtype (a virtual keyboard) and the screen read with grim; or in weston, in a window
-# on that sway (start_weston). Everything else is the X
-# tests' own (tests/e2e/lib.sh): the fixed clock, the beeps, the palette and the pixel
-# checks. Source it, then call e2e_begin with the program's path.
+# on that sway (start_weston). Everything else is the X tests' own (tests/e2e/lib.sh): the
+# fixed clock, the beeps, the palette and the pixel checks. Source it, then call e2e_begin
+# with the program's path.
 #
 # sway will not run as root. Run as root (as on CI), the tests run it as the system user
 # cheque12-wayland, which they create once if it is missing (no home, no login shell);
