@@ -142,10 +142,11 @@ const spread = values => `${median(values).toFixed(2)} (${Math.min(...values).to
                 ['waiting, renderer', r => r.waiting, 'renderer'], ['waiting, GPU process', r => r.waiting, 'gpu-process'],
                 ['waiting, browser', r => r.waiting, 'browser'], ['waiting, utility', r => r.waiting, 'utility'],
                 ['waiting, TaskDuration', r => r.waiting, 'task']];
-  // Each later page's median also as a ratio to the first page's.
+  // Each later page's median also as a ratio to the first page's, where that is more than
+  // a few clock ticks.
   for (const [label, part, key] of rows) {
     const values = sites.map(site => site.results.flatMap(r => part(r).map(s => s[key] || 0)));
-    const cells = values.map((v, i) => spread(v) + (i > 0 && median(values[0]) > 0
+    const cells = values.map((v, i) => spread(v) + (i > 0 && median(values[0]) >= 1
       ? `, ×${(median(v) / median(values[0])).toFixed(2)}` : ''));
     console.log(`| ${label} | ${cells.join(' | ')} |`);
   }
