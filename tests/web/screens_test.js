@@ -121,9 +121,9 @@ h.main(async ({ browser, url, snapshotTool }) => {
     }
   }]);
 
-  // A finger on a button from before the first picture until sound is allowed (the first
-  // touch allows it): where the bar's buttons are must not change meanwhile, and the tap
-  // is that button's click.
+  // A finger on a button from the moment the page has loaded until the notes that go by
+  // themselves have gone (the sound note goes at the first touch): where the bar's buttons
+  // are must not change meanwhile, and the tap is that button's click.
   const tapCases = SCREENS.filter(screen => screen[4]).map(([name, width, height, ratio, touch]) => [
     `${name}: a tap lands on the button it began on`, async () => {
       const { page, session } = await openScreen(width, height, ratio, touch);
