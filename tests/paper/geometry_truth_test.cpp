@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Paper, HardGenuineCapture, testing::ValuesIn(kHardCaptu
 
 // Genuine flatbed scans of inkjet-like prints (error diffusion, heavy dot gain) once called
 // altered along the text grid's rows 18-19, where the pattern's densest reds cross the
-// amount in words and its rule: the cheque is registered there to a hundredth of a mm or
-// two (0.007 - 0.010 mm), so what the judging sees there is the print, not the registration.
+// amount in words and its rule: the cheque is registered there to about a hundredth of a
+// mm (0.007 - 0.010 mm), so what the judging sees there is the print, not the registration.
 const HardCapture kAmountInWordsScans[] = {
     {"scan_200dpi_dot_gain_22", 1'000'080},
     {"scan_300dpi_dot_gain_25", 1'000'109},
