@@ -1061,6 +1061,68 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
     return geometry;
 }
 
+double markEdgeBlur(const RgbImage& capture, const CaptureGeometry& geometry) {
+    if (!wellFormed(capture)) return -1;
+    // Brightness in linear light, where a blurred edge is a Gaussian's integral.
+    std::array<float, 256> linear{};
+    for (int v = 0; v < 256; ++v) {
+        double c = v / 255.0;
+        linear[std::size_t(v)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    struct LinearOfCapture {
+        const RgbImage& image;
+        const std::array<float, 256>& linear;
+        float at(int x, int y) const {
+            const std::uint8_t* p = &image.rgb[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 3];
+            return linear[p[0]] + linear[p[1]] + linear[p[2]];
+        }
+    } grey{capture, linear};
+    // Across each side from 1.5 mm inside to 1.5 mm outside, averaged along its middle half.
+    constexpr double kReachMm = 1.5, kStepMm = 0.02, kAlongMm = kMarkSideMm / 4;
+    constexpr int kSteps = int(2 * kReachMm / kStepMm) + 1;
+    std::vector<double> sigmas;
+    for (SlipPoint centre : kMarkCentres)
+        for (int side = 0; side < 4; ++side) {
+            // The side's outward normal and its direction along, on the slip.
+            const double nx = side == 0 ? -1 : side == 1 ? 1 : 0, ny = side == 2 ? -1 : side == 3 ? 1 : 0;
+            const SlipPoint edge{centre.x + nx * kMarkSideMm / 2, centre.y + ny * kMarkSideMm / 2};
+            std::vector<double> profile(kSteps, 0.0);
+            bool inside = true;
+            for (int k = 0; k < kSteps && inside; ++k)
+                for (double along = -kAlongMm; along <= kAlongMm; along += 0.1) {
+                    double s = -kReachMm + k * kStepMm;
+                    CapturePoint c = geometry.toCapture({edge.x + nx * s + ny * along, edge.y + ny * s + nx * along});
+                    if (!insideCapture(capture, c)) inside = false;
+                    profile[std::size_t(k)] += bilinear(grey, capture.width, capture.height, c.x, c.y);
+                }
+            if (!inside) continue;
+            const int quarter = kSteps / 6;
+            double dark = 0, light = 0;
+            for (int k = 0; k < quarter; ++k) dark += profile[std::size_t(k)], light += profile[std::size_t(kSteps - 1 - k)];
+            dark /= quarter, light /= quarter;
+            if (light <= 2 * dark) continue; // no mark's side here
+            // A Gaussian edge rises from a quarter to three quarters over 1.349 sigma.
+            auto crossing = [&](double share) {
+                const double level = dark + share * (light - dark);
+                for (int k = 1; k < kSteps; ++k)
+                    if (profile[std::size_t(k)] >= level) {
+                        double before = profile[std::size_t(k - 1)], after = profile[std::size_t(k)];
+                        return (k - 1 + (level - before) / std::max(1e-9, after - before)) * kStepMm;
+                    }
+                return kSteps * kStepMm;
+            };
+            double sigmaMm = (crossing(0.75) - crossing(0.25)) / 1.349;
+            // Bilinear sampling between pixel centres blurs by a sixth of a square pixel more.
+            CapturePoint a = geometry.toCapture(edge), b = geometry.toCapture({edge.x + nx, edge.y + ny});
+            double pixelsPerMm = distance(a, b);
+            double sigmaPixels = std::sqrt(std::max(0.0, sigmaMm * pixelsPerMm * sigmaMm * pixelsPerMm - 1.0 / 6));
+            sigmas.push_back(sigmaPixels / pixelsPerMm / kMillimetresPerPicturePixel);
+        }
+    if (sigmas.empty()) return -1;
+    std::nth_element(sigmas.begin(), sigmas.begin() + std::ptrdiff_t(sigmas.size() / 2), sigmas.end());
+    return sigmas[sigmas.size() / 2];
+}
+
 RgbImage straightenCheque(const RgbImage& capture, const CaptureGeometry& geometry, int samplesPerPixel) {
     RgbImage out;
     if (!wellFormed(capture) || samplesPerPixel < 1) return out;

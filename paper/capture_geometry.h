@@ -67,6 +67,11 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
 // ((u+0.5)/s, (v+0.5)/s) of the cheque area.
 RgbImage straightenCheque(const RgbImage& capture, const CaptureGeometry& geometry, int samplesPerPixel);
 
+// The capture's blur, print and camera together, measured across the marks' sides (solid
+// black on white, so sharp as printed): a Gaussian's sigma in picture pixels, the median
+// over the sides; negative when no side can be measured.
+double markEdgeBlur(const RgbImage& capture, const CaptureGeometry& geometry);
+
 // The text of the QR code printed beside the cheque, if it can be read; with a geometry
 // the code's area is straightened first, so that small captures read too.
 std::optional<std::string> readQrCode(const RgbImage& capture, const CaptureGeometry* where);

@@ -3,7 +3,7 @@
 // paper after finding and after refining, as a distribution.
 //   geometry_bench [--first SEED] [--count N] [--jobs N] [--dpi 300|600] [--field]
 // --dpi prints every cheque at that resolution; --field prints each capture's error over
-// the cheque after refining.
+// the cheque after refining (x and y on the slip, micrometres, at 17 x 9 points).
 #include "paper/capture_geometry.h"
 #include "tests/paper/printed_captures.h"
 #include "tests/paper/registration_error.h"
@@ -157,10 +157,9 @@ int main(int argc, char** argv) {
             refinedRms[dpi].push_back(o.refined.rmsMm), refinedWorst[dpi].push_back(o.refined.worstMm);
         }
         if (o.megapixels > 11) seconds.push_back(o.seconds);
-        if (o.refined.worstMm > 0.05)
-            std::printf("worst %.3f mm at (%.0f, %.0f) mm (marks %.3f): %s\n", o.refined.worstMm, o.refined.worstAt.x,
-                        o.refined.worstAt.y, o.marks.worstMm, o.settings.c_str());
-        if (!o.field.empty()) std::printf("%s", o.field.c_str());
+        if (o.refined.worstMm > 0.05 || !o.field.empty())
+            std::printf("worst %.3f mm at (%.0f, %.0f) mm (marks %.3f): %s\n%s", o.refined.worstMm, o.refined.worstAt.x,
+                        o.refined.worstAt.y, o.marks.worstMm, o.settings.c_str(), o.field.c_str());
     }
     std::printf("%d captures from seed %llu: %d not found\n", count, (unsigned long long)first, failures);
     for (const auto& [dpi, values] : refinedRms) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -55,3 +57,66 @@ INSTANTIATE_TEST_SUITE_P(Paper, HardGenuineCapture, testing::ValuesIn(kHardCaptu
                          [](const testing::TestParamInfo<HardCapture>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The blur read off the marks' sides against the blur the channel gave: the camera's (a
+// Gaussian of known sigma in capture pixels) and the printer's ink spreading, together.
+struct BlurCase {
+    const char* name;
+    std::uint64_t seed;
+    CaptureKind kind;
+    double blurPixels;
+};
+
+const BlurCase kBlurCases[] = {
+    {"sharp_photo", 61, CaptureKind::photo, 0.5},
+    {"soft_photo", 62, CaptureKind::photo, 1.5},
+    {"photo_too_blurred_to_check", 63, CaptureKind::photo, 3.0},
+    {"sharp_scan", 64, CaptureKind::scan, 0.4},
+    {"soft_scan", 65, CaptureKind::scan, 1.2},
+};
+
+void PrintTo(const BlurCase& test, std::ostream* out) { *out << test.name; }
+
+class MarkBlur : public testing::TestWithParam<BlurCase> {};
+
+TEST_P(MarkBlur, MeasuresWhatTheChannelGave) {
+    const BlurCase& test = GetParam();
+    CaptureCase chequeCase = envelopeCase(test.seed, std::nullopt);
+    chequeCase.settings = drawSettings(test.seed, test.kind);
+    chequeCase.settings.capture.blurPixels = test.blurPixels;
+    if (test.kind == CaptureKind::photo) chequeCase.settings.capture.chequeWidthPixels = 1800;
+    SCOPED_TRACE(describe(chequeCase.settings));
+    const CaseCapture made = captureCase(chequeCase);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("mark-blur-" + std::to_string(test.seed) + made.capture.extension)).string();
+    const RgbImage image = asTheCheckReadsIt(made.capture, path);
+    auto found = paper::findSlip(image);
+    ASSERT_TRUE(std::holds_alternative<paper::CaptureGeometry>(found)) << std::get<std::string>(found);
+
+    // On the paper, the camera's blur is wider across a side the view foreshortens: the
+    // median over the marks' sides of the blur across each.
+    const double inkMm = chequeCase.settings.print.dotBlurDots * 25.4 / kPrinterDotsPerInch;
+    std::vector<double> across;
+    for (paper::SlipPoint centre : paper::kMarkCentres)
+        for (paper::SlipPoint normal : {paper::SlipPoint{1, 0}, paper::SlipPoint{0, 1}}) {
+            const CapturePosition a = made.capture.truth.toCapture({centre.x - normal.x / 2, centre.y - normal.y / 2});
+            const CapturePosition b = made.capture.truth.toCapture({centre.x + normal.x / 2, centre.y + normal.y / 2});
+            const double cameraMm = test.blurPixels / std::hypot(b.x - a.x, b.y - a.y);
+            across.push_back(std::hypot(cameraMm, inkMm) / paper::kMillimetresPerPicturePixel);
+        }
+    std::sort(across.begin(), across.end());
+    const double given = (across[3] + across[4]) / 2;
+    const double measured = paper::markEdgeBlur(image, std::get<paper::CaptureGeometry>(found));
+    EXPECT_NEAR(measured, given, 0.03 + 0.2 * given);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paper, MarkBlur, testing::ValuesIn(kBlurCases),
+                         [](const testing::TestParamInfo<BlurCase>& info) { return std::string(info.param.name); });
+
+// No marks to measure on: a picture with no mark's side where the map puts them.
+TEST(MarkBlurOf, AMapOverBlankPaperMeasuresNothing) {
+    RgbImage blank{400, 300, std::vector<std::uint8_t>(400 * 300 * 3, 235)};
+    paper::CaptureGeometry geometry;
+    geometry.slipToCapture = {1.5, 0, 40, 0, 1.5, 40, 0, 0, 1};
+    EXPECT_LT(paper::markEdgeBlur(blank, geometry), 0.0);
+}

@@ -279,7 +279,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> timedFiles;
     for (const Outcome& outcome : outcomes)
         if (!outcome.keptFile.empty()) timedFiles.push_back(outcome.keptFile);
-    cpu_set_t one;
+    // Pinned to one CPU for these only: the processes started below inherit the mask, and
+    // the verifier's jobs would all share that one CPU.
+    cpu_set_t all, one;
+    sched_getaffinity(0, sizeof all, &all);
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     sched_setaffinity(0, sizeof one, &one);
@@ -291,6 +294,7 @@ int main(int argc, char** argv) {
         cpu.push_back(threadSeconds() - cpuBefore);
         wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count());
     }
+    sched_setaffinity(0, sizeof all, &all);
     std::sort(cpu.begin(), cpu.end());
     std::sort(wall.begin(), wall.end());
     // Peak memory: each verdict in a process of its own.
