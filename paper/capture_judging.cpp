@@ -693,9 +693,9 @@ struct CellTest {
     double sigmas = -1e300, separation = 1e300;
 };
 
-// Registration found again in each cell and each part of the pattern tested: shifts of
-// the redraw within the tolerance.
-constexpr double kCellShifts[] = {-kRegistrationTolerance, -kRegistrationTolerance / 2, 0.0, kRegistrationTolerance / 2,
+// Registration found again for each part of the pattern tested: shifts of the redraw
+// within the tolerance.
+constexpr double kPatternShifts[] = {-kRegistrationTolerance, -kRegistrationTolerance / 2, 0.0, kRegistrationTolerance / 2,
                                   kRegistrationTolerance};
 
 // A text cell seen in brightness alone, which the print's inks differ in most and
@@ -1004,8 +1004,8 @@ std::vector<PatternTest> testPatternTiles(const Scene& scene, const std::vector<
     // of the form or a letter lined up a fraction of a pixel off is no pattern taken away.
     std::sort(tests.begin(), tests.end(),
               [](const PatternTest& a, const PatternTest& b) { return a.evidence.sigmas() > b.evidence.sigmas(); });
-    std::array<Weights, std::size(kCellShifts)> shifted;
-    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kCellShifts[k], scene.samplesPerPixel);
+    std::array<Weights, std::size(kPatternShifts)> shifted;
+    for (std::size_t k = 0; k < shifted.size(); ++k) shifted[k] = blurWeights(scene.sigma, kPatternShifts[k], scene.samplesPerPixel);
     std::vector<Colour> predicted;
     auto leastEnergy = [&](const Box& box, auto classAt) {
         double least = 1e300;

@@ -4,10 +4,13 @@
 // assumed about the printer's or camera's colours: the redraw says which picture pixels
 // are ground, printed form, letters and each of the pattern's reds, and each class's colour,
 // the light falling on the paper, the blur and the noise are measured on the capture
-// itself. The residuals are judged over tiles of picture pixels, as far as the capture
-// carries detail: a tile differs when its sum, or its excess over what blur and
-// registration within the tolerance allow, lies far beyond those of the capture's own
-// tiles of like contrast; each region of the face is judged by itself.
+// itself. Then what an alteration would put there is tested where it could be, each
+// hypothesis registered anew within a fraction of a pixel: in every text cell, each other
+// glyph of the font against the redraw's; in the pattern, its reds taken away, as far as
+// this capture prints a lone dot dependably; and the reds' whereabouts at a coarse scale,
+// where another cheque's pattern shows. Beside them, the residuals summed over tiles of
+// picture pixels are weighed against the capture's own tiles of like contrast, for what
+// is none of these. Each region of the face is judged by itself.
 #include "display/device.h"
 #include "paper/rgb_image.h"
 

@@ -58,46 +58,6 @@ RgbImage differencePicture(const RgbImage& straightened, const paper::Judgement&
     return out;
 }
 
-// The capture's blur where the code cannot tell it: the spread of the marks' sides (a
-// Gaussian sigma, in picture pixels), from the rise across each side, 10 % to 90 %, of the
-// capture's brightness averaged along the side's middle; the median of the eight sides.
-double markEdgeSpread(const RgbImage& capture, const paper::CaptureGeometry& geometry) {
-    auto brightness = [&](paper::SlipPoint at) {
-        const paper::CapturePoint p = geometry.toCapture(at);
-        const int x = std::clamp(int(p.x), 0, capture.width - 1), y = std::clamp(int(p.y), 0, capture.height - 1);
-        const std::uint8_t* rgb = &capture.rgb[(std::size_t(y) * capture.width + x) * 3];
-        return double(rgb[0]) + rgb[1] + rgb[2];
-    };
-    constexpr double kStepMm = 0.02, kReachMm = 1.2, kAlongMm = 2.0;
-    constexpr int kSteps = int(2 * kReachMm / kStepMm) + 1;
-    std::vector<double> spreads;
-    for (const paper::SlipPoint& centre : paper::kMarkCentres)
-        for (double side : {-1.0, 1.0}) {
-            // Brightness from inside the mark outwards.
-            std::vector<double> profile(kSteps, 0.0);
-            for (int k = 0; k < kSteps; ++k)
-                for (double along = -kAlongMm; along <= kAlongMm; along += 0.1)
-                    profile[std::size_t(k)] +=
-                        brightness({centre.x + side * (paper::kMarkSideMm / 2 - kReachMm + k * kStepMm), centre.y + along});
-            const double dark = *std::min_element(profile.begin(), profile.begin() + kSteps / 4);
-            const double light = *std::max_element(profile.end() - kSteps / 4, profile.end());
-            if (light - dark <= 0) continue;
-            auto crossing = [&](double share) {
-                const double level = dark + share * (light - dark);
-                for (int k = 1; k < kSteps; ++k)
-                    if (profile[std::size_t(k)] >= level) {
-                        const double before = profile[std::size_t(k - 1)], after = profile[std::size_t(k)];
-                        return (k - 1 + (level - before) / std::max(1e-9, after - before)) * kStepMm;
-                    }
-                return kSteps * kStepMm;
-            };
-            spreads.push_back((crossing(0.9) - crossing(0.1)) / 2.563 / paper::kMillimetresPerPicturePixel);
-        }
-    if (spreads.empty()) return 0;
-    std::nth_element(spreads.begin(), spreads.begin() + std::ptrdiff_t(spreads.size() / 2), spreads.end());
-    return spreads[spreads.size() / 2];
-}
-
 } // namespace
 
 CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,
@@ -122,8 +82,8 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
                 {}};
     if (!printed && !given) {
         // A code lost to blur is better told as the blur, which a person can put right.
-        const double spread = markEdgeSpread(capture, coarse);
-        if (spread > paper::kLargestBlurSigma) return cannotCheck(paper::tooBlurredReason(spread));
+        const double blur = paper::markEdgeBlur(capture, coarse);
+        if (blur > paper::kLargestBlurSigma) return cannotCheck(paper::tooBlurredReason(blur));
         return cannotCheck(unreadable);
     }
     const ChequeReference cheque = given ? *given : *printed;
