@@ -199,7 +199,9 @@ std::optional<Candidate> squareCandidate(const std::vector<std::int32_t>& pixels
     auto [shortest, longest] = std::minmax_element(sides.begin(), sides.end());
     if (*shortest <= 0 || *longest / *shortest > 1.6) return std::nullopt;
     double diagonal1 = distance(corners[0], corners[2]), diagonal2 = distance(corners[1], corners[3]);
-    if (std::min(diagonal1, diagonal2) < 0.7 * std::max(diagonal1, diagonal2)) return std::nullopt;
+    // A steep view from close by shears a mark near the picture's edge: its diagonals may
+    // differ by a third.
+    if (std::min(diagonal1, diagonal2) < 0.55 * std::max(diagonal1, diagonal2)) return std::nullopt;
     for (int k = 0; k < 4; ++k)
         if (cross(corners[std::size_t(k)], corners[std::size_t((k + 1) % 4)], corners[std::size_t((k + 2) % 4)]) <= 0)
             return std::nullopt;

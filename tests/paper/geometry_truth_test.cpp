@@ -27,6 +27,9 @@ const HardCapture kHardCaptures[] = {
     {"small_halftoned_photo", 31},
     {"smallest_cheque_tilted_16_degrees", 79},
     {"steep_small_cheque_tilted_28_degrees", 69},
+    // The cheque nearly as wide as the picture, tilted 28 degrees: the mark nearest the
+    // picture's edge sheared until its diagonals differ by a third.
+    {"steep_close_cheque_with_a_sheared_mark", 288},
 };
 
 void PrintTo(const HardCapture& test, std::ostream* out) { *out << test.name; }
