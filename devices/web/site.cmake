@@ -4,9 +4,9 @@
 # gets new names, so nothing stale is ever taken for it; the files of older builds go.
 #   cmake -DPARTS=DIR -DSITE=DIR -DSOURCE=DIR -P site.cmake
 # PARTS holds index.html, index.js and index.wasm, and the paper work's paper.js and
-# paper.wasm (named cheque12-check-HASH, loaded when first asked for); QR_SCRIPT and QR_WASM
-# are zxing-wasm's reader (named cheque12-qr-HASH, loaded when a photo is first checked);
-# SOURCE is devices/web; SITE is the folder that is served, and holds nothing else.
+# paper.wasm (named cheque12-check-HASH, loaded when first asked for); SOURCE is devices/web,
+# whose node_modules hold zxing-wasm's reader (named cheque12-qr-HASH, loaded when a photo
+# is first checked); SITE is the folder that is served, and holds nothing else.
 foreach(part index.html index.js index.wasm paper.js paper.wasm)
   if(NOT EXISTS ${PARTS}/${part})
     message(FATAL_ERROR "${PARTS}/${part} is missing")
@@ -31,11 +31,12 @@ foreach(kind js wasm)
   file(COPY_FILE ${PARTS}/paper.${kind} ${SITE}/${paper_${kind}_NAME})
 endforeach()
 
+set(QR_READER_js ${SOURCE}/node_modules/zxing-wasm/dist/iife/reader/index.js)
+set(QR_READER_wasm ${SOURCE}/node_modules/zxing-wasm/dist/reader/zxing_reader.wasm)
 foreach(kind js wasm)
-  if(kind STREQUAL js)
-    set(from ${QR_SCRIPT})
-  else()
-    set(from ${QR_WASM})
+  set(from ${QR_READER_${kind}})
+  if(NOT EXISTS ${from})
+    message(FATAL_ERROR "${from} is missing: run npm ci in ${SOURCE}")
   endif()
   file(SHA256 ${from} hash)
   string(SUBSTRING ${hash} 0 16 hash)

@@ -337,6 +337,29 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }],
 
+    ['offline, once a photo has been checked: the paper work and the QR reader come from the service worker', async () => {
+      const server = await h.serve(siteLike('offline', {}));
+      try {
+        const { page, session, errors } = await openAt(`http://127.0.0.1:${server.address().port}/`, REFERENCE);
+        assert.ok(await h.waitFor(() => page.evaluate(() => !!navigator.serviceWorker.controller), 10), 'no worker in control');
+        const online = await checkPhoto(page, CAPTURES[0][1]);
+        assert.ok(online.verdict && online.verdict.printed === REFERENCE, JSON.stringify(online));
+        server.offline = true;
+        await session.send('Network.enable');
+        await session.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        await page.reload({ waitUntil: 'load' });
+        assert.ok(await h.waitFor(() => page.evaluate(() => cheque12Page.phase === 'waiting'), 60), 'the cheque is never finished offline');
+        const offline = await checkPhoto(page, CAPTURES[0][1]);
+        assert.ok(offline.verdict, offline.sentence);
+        assert.deepEqual([offline.verdict.status, offline.verdict.line, offline.verdict.printed],
+                         [online.verdict.status, online.verdict.line, online.verdict.printed]);
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        server.close();
+      }
+    }],
+
     ['a site without the paper wasm: Print and Check a photo each say so in one sentence, and the cheque stays', async () => {
       const server = await h.serve(siteLike('incomplete', {}, /^cheque12-check-.*\.wasm$/));
       try {
