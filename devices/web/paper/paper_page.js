@@ -108,9 +108,10 @@ var cheque12Paper = (function () {
       const started = performance.now();
       const found = paper._cheque12_find(at, width, height);
       paper._free(at);
-      let status = 2, code = null;
+      let status = 2, code = null, readingMilliseconds = 0;
       if (found) {
         await readerStarted;
+        const reading = performance.now();
         const side = paper._cheque12_code_side(), from = paper._cheque12_code_area();
         const area = new Uint8ClampedArray(side * side * 4);
         for (let i = 0; i < side * side; ++i) {
@@ -120,6 +121,7 @@ var cheque12Paper = (function () {
         }
         code = await readQrCode({ width: side, height: side, data: area });
         if (code === null) code = await readQrCode({ width, height, data: rgba });
+        readingMilliseconds = performance.now() - reading;
         status = paper.ccall('cheque12_check', 'number', ['string', 'string', 'number', 'number'],
                              [reference, code || '', code === null ? 0 : 1, 1]);
       }
@@ -139,7 +141,7 @@ var cheque12Paper = (function () {
         }
         difference = { width: w, height: h, pixels };
       }
-      return { status, line, found: !!found, printed, difference, milliseconds, width, height };
+      return { status, line, found: !!found, printed, difference, milliseconds, readingMilliseconds, width, height };
     }
   }
 
@@ -504,6 +506,7 @@ var cheque12Paper = (function () {
         await showVerdict(status, line, words, difference);
       }
       lastVerdict = { status, line, words, printed: result.printed, checkerMilliseconds: result.milliseconds,
+                      readingMilliseconds: result.readingMilliseconds,
                       milliseconds: performance.now() - started, width: result.width, height: result.height };
     } catch (error) {
       note(error.message, true);
