@@ -148,10 +148,7 @@ std::optional<int> answerWithoutRunning(const CommandLine& command, const HostUs
         std::printf("cheque12 %s\n", kVersion);
         return finishStandardOutput("cheque12", startedWithoutStandardOutput);
     case CommandLine::Action::mistake:
-        if (usage.usageAfterMistake)
-            std::fprintf(stderr, "cheque12: %s\n%s", command.mistake.c_str(), usageText(usage).c_str());
-        else
-            std::fprintf(stderr, "cheque12: %s\nTry 'cheque12 --help' for more information.\n", command.mistake.c_str());
+        std::fprintf(stderr, "cheque12: %s\nTry 'cheque12 --help' for more information.\n", command.mistake.c_str());
         return 2;
     case CommandLine::Action::run:
     case CommandLine::Action::hostAction:

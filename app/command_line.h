@@ -54,8 +54,6 @@ struct HostUsage {
     // empty: the common ones alone.
     std::string_view synopsis;
     std::string_view optionLines; // a line or more for each of its options
-    // After a mistake the whole usage, rather than one line saying to try --help.
-    bool usageAfterMistake = false;
 };
 
 // The usage, for --help.

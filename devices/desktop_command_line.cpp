@@ -20,7 +20,6 @@ const HostUsage kDesktopUsage{
         "                  told otherwise\n"
         "  --install-screensaver\n"
         "                  add cheque12 to XScreenSaver's list in ~/.xscreensaver, once, and end\n",
-    .usageAfterMistake = true,
 };
 
 DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arguments,

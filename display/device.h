@@ -66,8 +66,11 @@ struct ChequeShown { // the texts in code page 437, as printed
 // What the program asks of the machine it runs on while it steps: the display, the
 // clock and the terminal. Everything else (showing the picture, keys, the beep, the pace)
 // is the host's, which advances the program and reads its Screen. The devices live in
-// devices/: SDL for the desktop, Xlib for the X screensaver, Win32 for Windows, web for
-// browsers, headless for tests and tools.
+// devices/, a folder each: sdl/ the desktop's window through SDL (under X it sends the
+// picture as Xlib images of its own), wayland/ the desktop's own window under Wayland,
+// without SDL's video, x11/ the X screensaver in a window someone else made, win32/ the
+// Windows program and screensaver, web/ the browser's page, headless/ the tools and
+// tests, which show nothing.
 class Device {
   public:
     virtual ~Device() = default;

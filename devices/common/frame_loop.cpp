@@ -5,11 +5,6 @@
 
 namespace {
 
-class SteadyClock : public PaceClock {
-  public:
-    MonotonicTime now() override { return std::chrono::steady_clock::now(); }
-};
-
 // The exhibition mode's answer, and a failure report's key where none can come.
 constexpr char kReturn = '\r';
 
@@ -31,11 +26,6 @@ void showIfDue(FrameHost& host, RefreshGate& gate, MonotonicTime now) {
 }
 
 } // namespace
-
-PaceClock& realPaceClock() {
-    static SteadyClock clock;
-    return clock;
-}
 
 ProgramEnded runFrameLoop(Program& program, FrameHost& host, PaceClock& clock,
                           std::optional<int> autoSeconds) {

@@ -1,9 +1,10 @@
 #pragma once
 // The desktop hosts' one loop around the program: wait for the window system or the next
 // deadline, hand in a key when the program waits for one, advance it, and show the
-// picture at most once a display refresh. A host (SDL, the X screensaver, Win32) supplies
-// only its event wait, its keys, its present and its beep; the clock is handed in, so a
-// test runs the loop on a pretend one.
+// picture at most once a display refresh. A host (SDL, Wayland, the X screensaver, Win32)
+// supplies only what is its own: its event wait, its keys, its present, its beep and the
+// ends asked from outside; the clock is handed in, so a test runs the loop on a pretend
+// one.
 #include "app/program.h"
 #include "devices/common/given_picture.h"
 #include "devices/common/pacing.h"

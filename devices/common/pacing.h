@@ -1,8 +1,9 @@
 #pragma once
-// The hosts' timing around the program's passes, free of any clock so tests can drive
-// it: when a pass may begin so that it is shown with the others of its display refresh,
-// the gate that lets a picture out at most once a refresh, and the exhibition mode's
-// patience. All of it works on the monotonic time; the wall clock never enters.
+// The frame loop's timing, apart from the loop so that tests can drive it: the clock it
+// reads, when a pass may begin so that it is shown with the others of its display
+// refresh, the gate that lets a picture out at most once a refresh, and the exhibition
+// mode's patience. All of it takes the time handed in, on the monotonic clock (only
+// realPaceClock reads one); the wall clock never enters.
 #include "app/pass_pace.h"
 
 #include <algorithm>
@@ -55,26 +56,26 @@ class RefreshGate {
 };
 
 // The exhibition mode's patience: a wait for a key that has lasted it is answered with
-// Return, as if someone had pressed it. A wait is the run of key polls that find no key;
-// it begins with the first of them and ends with a key, real or answered.
+// Return, as if someone had pressed it. A wait begins the first time the loop looks for a
+// key the program waits for, and ends with a key, real or answered.
 class UnattendedReturn {
   public:
     // nullopt: a wait is never answered.
     explicit UnattendedReturn(std::optional<MonotonicDuration> patience) : patience_(patience) {}
 
-    // Called by a key poll before it looks for keys, at `now`.
+    // Called each time the loop looks for a key, at `now`, before it takes one.
     void polling(MonotonicTime now) {
         if (patience_ && !answerAt_) answerAt_ = now + *patience_;
     }
     // When the wait under way is to be answered; nullopt: none is under way, or never.
     std::optional<MonotonicTime> answerDue() const { return answerAt_; }
-    // Called by a key poll that found no key: true if Return is its answer.
+    // Called when a look found no key: true if Return is its answer.
     bool answers(MonotonicTime now) {
         if (!answerAt_ || now < *answerAt_) return false;
         answerAt_.reset();
         return true;
     }
-    // Called when a poll takes a real key: the next poll begins a new wait.
+    // Called when a look takes a real key: the next look begins a new wait.
     void keyCame() { answerAt_.reset(); }
 
   private:

@@ -6,7 +6,7 @@
 #include "devices/posix/screenshot.h"
 #include "devices/common/picture_layout.h"
 #include "devices/sdl/x11_fullscreen.h"
-#include "devices/sdl/x11_indexed_window.h"
+#include "devices/sdl/x11_visual.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -153,11 +153,9 @@ bool SdlDevice::createWindow() {
         if (!createRenderer() || !createTexture()) return false;
     } else {
         // The window system's memory itself, not a texture behind SDL's back: under X
-        // shared-memory images of our own, or where SDL has no surface for the window's
-        // format (a colour-map visual), Xlib's images; elsewhere SDL's window surface.
+        // images of our own, the screensaver's; elsewhere SDL's window surface.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (!(imageWindow_ = X11ImageWindow::open(window_)) &&
-            !(indexedWindow_ = X11IndexedWindow::open(window_)) && !SDL_GetWindowSurface(window_))
+        if (!(imageWindow_ = X11ImageWindow::open(window_, picture)) && !SDL_GetWindowSurface(window_))
             return false;
     }
     SDL_DisplayMode mode;
@@ -193,11 +191,7 @@ void SdlDevice::sayHowPresented() {
         std::fprintf(stderr, "cheque12: presenting through SDL's %s renderer on %s%s\n", info.name,
                      driver.c_str(), info.flags & SDL_RENDERER_PRESENTVSYNC ? ", with vsync" : "");
     else if (imageWindow_)
-        std::fprintf(stderr, "cheque12: presenting through X shared-memory images on %s\n",
-                     driver.c_str());
-    else if (indexedWindow_)
-        std::fprintf(stderr, "cheque12: presenting through Xlib images on an %s display\n",
-                     indexedWindow_->describe().c_str());
+        std::fprintf(stderr, "cheque12: presenting through %s\n", imageWindow_->describe().c_str());
     else
         std::fprintf(stderr, "cheque12: presenting through the window surface on %s\n",
                      driver.c_str());
@@ -219,10 +213,6 @@ void SdlDevice::show(GivenPicture& given) {
     given.shownVersion = given.latestVersion;
     if (renderer_) {
         showThroughRenderer(changes);
-    } else if (indexedWindow_) {
-        int width, height;
-        SDL_GetWindowSizeInPixels(window_, &width, &height);
-        indexedWindow_->show(*given.pixels, *given.palette, changes, wholeWindow, width, height);
     } else {
         showOnSurface(changes, wholeWindow);
     }
@@ -469,7 +459,6 @@ void SdlDevice::closeDisplay() {
     // A window destroyed from outside cannot be taken down again: SDL would try, and the
     // window system's refusal would end the program with a screenful of text.
     if (!displayLost()) {
-        indexedWindow_.reset();
         imageWindow_.reset();
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);

@@ -3,10 +3,12 @@
 // switches to a window and back), its keyboard, the sound card for the beep, the local
 // clock and the terminal the program was started from.
 //
-// The picture goes out through SDL's window surface (plain memory the window system
-// shows; no OpenGL, no GPU driver loaded), unless the user asks for SDL's renderer or the
-// window system has no such memory (Wayland, where the program has a device of its own). Either way only the tiles that changed since the last present are
-// converted and sent, at most once a display refresh.
+// The picture goes out under X as the program's own Xlib images; elsewhere through SDL's
+// window surface (plain memory the window system shows; no OpenGL, no GPU driver loaded);
+// through SDL's renderer when the user asks for it or the window system has no such memory
+// (Wayland, where the program also has a device of its own). Either way only the tiles
+// that changed since the last present are converted and sent, at most once a display
+// refresh.
 #include "display/device.h"
 #include "devices/common/changed_tiles.h"
 #include "app/command_line.h"
@@ -16,7 +18,7 @@
 #include "devices/posix/screenshot.h"
 #include "devices/common/picture_layout.h"
 #include "devices/sdl/x11_image_window.h"
-#include "devices/sdl/x11_indexed_window.h"
+#include "devices/sdl/x11_visual.h"
 
 #include <SDL2/SDL.h>
 
@@ -87,8 +89,7 @@ class SdlDevice : public Device, public FrameHost {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr; // only on the renderer path
     SDL_Texture* texture_ = nullptr;
-    std::unique_ptr<X11IndexedWindow> indexedWindow_; // only on a colour-map X display
-    std::unique_ptr<X11ImageWindow> imageWindow_;     // on a true-colour X display
+    std::unique_ptr<X11ImageWindow> imageWindow_; // under X, where it can be had
     bool fullscreenWithoutSdl_ = false; // full screen from the start under X, unknown to SDL
     DisplayVisual displayVisual_;
 

@@ -10,15 +10,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The last error the server sent about one of our requests. Xlib's own handler would end
-// the program; the requests that may fail (a window that went, memory the server cannot
-// share) are checked where they are made.
-int lastXError = 0;
-int noteXError(Display*, XErrorEvent* error) {
-    lastXError = error->error_code;
-    return 0;
-}
-
 [[noreturn]] void endWith(const std::string& line) {
     std::fprintf(stderr, "cheque12: %s\n", line.c_str());
     throw ProgramEnded{1};
@@ -41,15 +32,16 @@ X11Device::X11Device(const DesktopOptions& options, const LinuxDesktopOptions& t
         const char* name = std::getenv("DISPLAY");
         endWith(std::string("cannot open the X display ") + (name && *name ? name : "(DISPLAY is not set)"));
     }
-    XSetErrorHandler(noteXError);
+    // Xlib's own handler would end the program; the requests that may fail (a window that
+    // went, memory the server cannot share) are checked where they are made.
+    errors_.emplace(display_);
     window_ = target.target == DrawingTarget::rootWindow ? DefaultRootWindow(display_) : Window(target.windowId);
     XWindowAttributes attributes{};
-    lastXError = 0;
     Status found = XGetWindowAttributes(display_, window_, &attributes);
-    XSync(display_, False);
-    if (!found || lastXError || attributes.c_class != InputOutput) {
+    const bool refused = errors_->sync() != 0;
+    if (!found || refused || attributes.c_class != InputOutput) {
         XCloseDisplay(display_); // no destructor runs for an object never made
-        endWith(windowName(target) + (found && !lastXError ? " cannot be drawn in" : " does not exist"));
+        endWith(windowName(target) + (found && !refused ? " cannot be drawn in" : " does not exist"));
     }
     attributes_ = attributes;
 }
@@ -68,10 +60,8 @@ X11Device::~X11Device() {
 bool X11Device::openDisplay() {
     if (opened_) return true;
     // Its size, its contents lost, its end; keys and the pointer are left to whoever made it.
-    lastXError = 0;
     XSelectInput(display_, window_, StructureNotifyMask | ExposureMask);
-    XSync(display_, False);
-    if (lastXError) {
+    if (errors_->sync()) {
         std::fprintf(stderr, "cheque12: cannot draw in %s\n", windowName(target_).c_str());
         return false;
     }

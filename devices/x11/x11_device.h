@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "devices/desktop_command_line.h"
 #include "devices/common/frame_loop.h"
+#include "devices/xlib/x_errors.h"
 #include "devices/xlib/xlib_presenter.h"
 #include "display/device.h"
 
@@ -53,6 +54,7 @@ class X11Device : public Device, public FrameHost {
     DesktopOptions options_;
     LinuxDesktopOptions target_; // the window to draw in
     Display* display_ = nullptr;
+    std::optional<XErrorCatcher> errors_; // for as long as the display is ours
     Window window_ = 0;
     XWindowAttributes attributes_{};
     bool opened_ = false;

@@ -1,5 +1,7 @@
 #include "devices/xlib/xlib_presenter.h"
 
+#include "devices/xlib/x_errors.h"
+
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -12,21 +14,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The error, if any, the server sent about the requests checked: memory it cannot share.
-int lastXError = 0;
-int noteXError(Display*, XErrorEvent* error) {
-    lastXError = error->error_code;
-    return 0;
-}
-
-// A mask's lowest set bit and how many bits it has, for a TrueColor pixel's channels.
-unsigned channel(std::uint8_t level, unsigned long mask) {
+// A level in a TrueColor pixel's channel of `mask`: the 8-bit level the other devices
+// show, scaled to the channel's bits.
+unsigned long channel(std::uint8_t level, unsigned long mask) {
     if (!mask) return 0;
     int shift = 0, bits = 0;
     while (!(mask >> shift & 1)) ++shift;
     while (mask >> (shift + bits) & 1) ++bits;
-    unsigned most = (1u << bits) - 1;
-    return level * most / 63 << shift; // as the other devices show the levels
+    const unsigned long most = (1ul << bits) - 1;
+    return eightBitLevel(level) * most / 255 << shift;
+}
+
+// How far apart two colours of a colour map are.
+long distance(const XColor& a, const XColor& b) {
+    auto step = [](std::uint16_t x, std::uint16_t y) { return long(x >> 8) - long(y >> 8); };
+    long red = step(a.red, b.red), green = step(a.green, b.green), blue = step(a.blue, b.blue);
+    return red * red + green * green + blue * blue;
 }
 
 bool nativeByteOrderIsLsbFirst() {
@@ -42,6 +45,7 @@ XlibPresenter::XlibPresenter(Display* display, Window window, const XWindowAttri
                              std::function<void(const XEvent&)> otherEvent)
     : display_(display), window_(window), visual_(attributes.visual),
       colormap_(attributes.colormap ? attributes.colormap : DefaultColormapOfScreen(attributes.screen)),
+      mapsColours_(visual_->c_class != TrueColor && visual_->c_class != DirectColor),
       depth_(attributes.depth), otherEvent_(std::move(otherEvent)) {
     gc_ = XCreateGC(display_, window_, 0, nullptr);
 }
@@ -77,12 +81,9 @@ bool XlibPresenter::makeImage() {
             if (memory != reinterpret_cast<void*>(-1)) {
                 shm_.shmaddr = image_->data = static_cast<char*>(memory);
                 shm_.readOnly = True;
-                lastXError = 0;
-                XErrorHandler previous = XSetErrorHandler(noteXError);
+                XErrorCatcher errors(display_); // a server elsewhere cannot attach it
                 XShmAttach(display_, &shm_);
-                XSync(display_, False);
-                XSetErrorHandler(previous);
-                shmAttached_ = lastXError == 0;
+                shmAttached_ = errors.sync() == 0;
                 if (!shmAttached_) shmdt(memory);
             }
             // Gone once both sides have let go of it, whatever way the program ends.
@@ -125,33 +126,44 @@ void XlibPresenter::dropImage() {
     imageMemory_.clear();
 }
 
-// The palette's pixel values: worked out from the channel masks on a TrueColor display,
-// and on a DirectColor one, whose colour maps hold a straight ramp as SDL makes them;
-// asked of the window's colour map elsewhere (the nearest the server has, or black).
-void XlibPresenter::setColours(const Palette& palette) {
-    if (coloursSet_ && coloursOf_ == palette) return;
-    freeColours();
-    for (int a = 0; a < kAttributeCount; ++a) {
-        const Rgb6& c = palette[a];
-        if (visual_->c_class == TrueColor || visual_->c_class == DirectColor) {
-            colours_[a] = channel(c.red, visual_->red_mask) | channel(c.green, visual_->green_mask) |
-                          channel(c.blue, visual_->blue_mask);
-            continue;
-        }
-        XColor colour{};
-        colour.red = std::uint16_t(c.red * 65535 / 63);
-        colour.green = std::uint16_t(c.green * 65535 / 63);
-        colour.blue = std::uint16_t(c.blue * 65535 / 63);
-        if (XAllocColor(display_, colormap_, &colour)) {
-            colours_[a] = std::uint32_t(colour.pixel);
-            allocatedColours_.push_back(colour.pixel);
-        } else {
-            colours_[a] = std::uint32_t(BlackPixel(display_, DefaultScreen(display_)));
-        }
+// A colour's pixel value: worked out from the channel masks on a TrueColor display, and
+// on a DirectColor one, whose colour maps hold a straight ramp as SDL makes them. Asked of
+// the window's colour map elsewhere, the 8-bit levels the other devices show; when the map
+// has no cell free, the nearest colour it holds.
+unsigned long XlibPresenter::pixelOf(const Rgb6& c) {
+    if (!mapsColours_)
+        return channel(c.red, visual_->red_mask) | channel(c.green, visual_->green_mask) |
+               channel(c.blue, visual_->blue_mask);
+    XColor colour{};
+    colour.red = std::uint16_t(eightBitLevel(c.red) * 257);
+    colour.green = std::uint16_t(eightBitLevel(c.green) * 257);
+    colour.blue = std::uint16_t(eightBitLevel(c.blue) * 257);
+    if (XAllocColor(display_, colormap_, &colour)) {
+        allocatedColours_.push_back(colour.pixel);
+        return colour.pixel;
     }
+    if (mapCells_.empty()) {
+        mapCells_.resize(std::size_t(std::max(visual_->map_entries, 1)));
+        for (std::size_t i = 0; i < mapCells_.size(); ++i) mapCells_[i].pixel = i;
+        XQueryColors(display_, colormap_, mapCells_.data(), int(mapCells_.size()));
+    }
+    XColor nearest = *std::min_element(mapCells_.begin(), mapCells_.end(), [&](const XColor& a, const XColor& b) {
+        return distance(a, colour) < distance(b, colour);
+    });
+    // Held, where it is a cell others share, so that it stays as it is while shown.
+    if (XAllocColor(display_, colormap_, &nearest)) allocatedColours_.push_back(nearest.pixel);
+    return nearest.pixel;
+}
+
+bool XlibPresenter::setColours(const Palette& palette) {
+    if (coloursSet_ && coloursOf_ == palette) return false;
+    freeColours();
+    for (int a = 0; a < kAttributeCount; ++a) colours_[a] = std::uint32_t(pixelOf(palette[a]));
+    black_ = pixelOf(Rgb6{0, 0, 0});
+    mapCells_.clear(); // another client may change them before the next palette
     coloursOf_ = palette;
     coloursSet_ = true;
-    shown_.forget(); // every pixel has its colour anew
+    return true;
 }
 
 void XlibPresenter::freeColours() {
@@ -167,7 +179,7 @@ void XlibPresenter::show(GivenPicture& given) {
         return;
     }
     awaitCompletion(); // before the image is written again
-    setColours(*given.palette);
+    if (setColours(*given.palette)) given.redrawWanted = true; // every pixel has its colour anew
     if (given.redrawWanted) {
         shown_.forget();
         fillBorders();
@@ -210,7 +222,7 @@ bool XlibPresenter::takeCompletion(const XEvent& event) {
 
 // Black around the picture, the window's own background left nowhere.
 void XlibPresenter::fillBorders() {
-    XSetForeground(display_, gc_, BlackPixel(display_, DefaultScreen(display_)));
+    XSetForeground(display_, gc_, black_);
     const OutputRect& p = place_;
     XRectangle borders[] = {
         {0, 0, std::uint16_t(width_), std::uint16_t(p.y)},
@@ -250,6 +262,8 @@ void XlibPresenter::drawRect(const Framebuffer& pixels, const PictureRect& chang
         if (bytes == 4 && !swap) {
             auto* target = reinterpret_cast<std::uint32_t*>(row);
             for (int i = 0; i < width; ++i) target[i] = colours_[source[column[i]]];
+        } else if (bytes == 1) { // a colour map's cells
+            for (int i = 0; i < width; ++i) row[i] = std::uint8_t(colours_[source[column[i]]]);
         } else {
             for (int i = 0; i < width; ++i) {
                 std::uint32_t value = colours_[source[column[i]]];

@@ -4,7 +4,9 @@
 // since the last present are converted and sent. In X shared memory where the server
 // offers it: then a present asks the server to say when it has read the image, and the
 // image is written again only after that, so a present needs no round trip and the
-// program is not woken for a reply between frames.
+// program is not woken for a reply between frames. The 16 colours are the 8-bit levels
+// the other devices show; on a colour map (8-bit PseudoColor) they are allocated there,
+// and when the map has no cell free each is the nearest colour it holds.
 #include "devices/common/changed_tiles.h"
 #include "devices/common/given_picture.h"
 #include "devices/common/picture_layout.h"
@@ -43,7 +45,8 @@ class XlibPresenter {
   private:
     bool makeImage();
     void dropImage();
-    void setColours(const Palette& palette);
+    unsigned long pixelOf(const Rgb6& colour);
+    bool setColours(const Palette& palette); // whether they are new
     void freeColours();
     void fillBorders();
     void drawRect(const Framebuffer& pixels, const PictureRect& change, bool last);
@@ -53,6 +56,7 @@ class XlibPresenter {
     Window window_;
     Visual* visual_;
     Colormap colormap_;
+    bool mapsColours_; // the visual's pixels are cells of a colour map, not channels
     int depth_;
     std::function<void(const XEvent&)> otherEvent_;
     GC gc_ = nullptr;
@@ -69,6 +73,8 @@ class XlibPresenter {
     std::vector<char> imageMemory_;  // without shared memory
 
     std::uint32_t colours_[kAttributeCount] = {};
+    unsigned long black_ = 0; // around the picture
+    std::vector<XColor> mapCells_; // what the colour map holds, read when it has no cell free
     std::vector<unsigned long> allocatedColours_; // cells of the window's colour map we hold
     Palette coloursOf_{};
     bool coloursSet_ = false;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real binary's command line: --help and --version print and end with status 0; a
-# mistake gets one line naming it and the usage on standard error, status 2, at once and
-# without trying to open a window (no display is given: trying would say so, status 1).
+# mistake gets one line naming it and a line saying to try --help on standard error, and
+# no usage, status 2, at once and without trying to open a window (no display is given:
+# trying would say so, status 1).
 set -u
 PROGRAM=$1 VERSION=$2
 OUT=$(mktemp) ERR=$(mktemp)
@@ -22,7 +23,6 @@ for option in --fullscreen --window --renderer --verbose --replay --auto --mute 
     XSCREENSAVER_WINDOW --install-screensaver --help --version; do
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
-USAGE=$(cat "$OUT")
 
 run --version
 [ $STATUS -eq 0 ] && [ "$(cat "$OUT")" = "cheque12 $VERSION" ] && [ ! -s "$ERR" ] ||
@@ -51,14 +51,15 @@ for argument in --help --version; do
     done
 done
 
-# Each mistake: its line, then exactly the usage --help shows.
+# Each mistake: its line, then the one line saying where to look, and nothing else.
+TRY="Try 'cheque12 --help' for more information."
 while IFS='|' read -r arguments line; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     run $arguments
     [ $STATUS -eq 2 ] || fail "$arguments: status $STATUS, not 2"
     [ ! -s "$OUT" ] || fail "$arguments: wrote to stdout"
     [ "$(head -n 1 "$ERR")" = "cheque12: $line" ] || fail "$arguments: first line is not 'cheque12: $line'"
-    [ "$(tail -n +2 "$ERR")" = "$USAGE" ] || fail "$arguments: the usage does not follow"
+    [ "$(tail -n +2 "$ERR")" = "$TRY" ] || fail "$arguments: not followed by '$TRY' alone"
 done <<'CASES'
 --fulscreen|unknown option '--fulscreen'
 -x|unknown option '-x'

@@ -6,18 +6,14 @@
 # once; and the program's two names.
 #   snapshot.sh SNAPSHOT_TOOL VERSION
 set -u
+source "$(dirname "$0")/../scripts/checks.sh"
 TOOL=$1 VERSION=$2 CHECKS_CAPTURES=${3:-yes}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-snapshot-cli.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
 cd "$WORK" || exit 1
 fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$OUT" >&2; echo "--- stderr" >&2; cat "$ERR" >&2; exit 1; }
-for tool in pngcheck identify convert; do
-    command -v $tool >/dev/null && continue
-    [ -n "${CI:-}" ] && fail "$tool is missing (packages pngcheck imagemagick)"
-    echo "SKIP: $tool is missing (packages pngcheck imagemagick)" >&2
-    exit 77
-done
+need_tools "packages pngcheck imagemagick" pngcheck identify convert
 
 run() {
     "$TOOL" "$@" >"$OUT" 2>"$ERR"

@@ -35,11 +35,11 @@ e2e_begin() {
     [ -n "$FAKETIME_LIB" ] || missing "libfaketime is missing (package faketime)"
 }
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
+
 # missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
 missing() {
-    [ -n "${CI:-}" ] && fail "$1"
-    echo "SKIP: $1" >&2
-    exit $E2E_SKIP
+    unavailable "$1"
 }
 
 e2e_cleanup() {
@@ -205,11 +205,12 @@ place_picture() {
     PIC_Y=$((WIN_Y + (WIN_H - 480 * SCALE) / 2))
 }
 
-# shows_reference NAME: the last capture shows the first pattern exactly as
-# tests/data/first_pattern.png, the snapshot tool's picture, has it (saved as NAME.png).
+# shows_reference NAME [PICTURE]: the last capture shows the first pattern exactly as
+# tests/data/first_pattern.png, the snapshot tool's picture, has it, or as PICTURE does
+# (saved as NAME.png).
 shows_reference() {
     save_picture "$1"
-    [ "$(compare -metric AE "$(dirname "${BASH_SOURCE[0]}")/../data/first_pattern.png" \
+    [ "$(compare -metric AE "${2:-$(dirname "${BASH_SOURCE[0]}")/../data/first_pattern.png}" \
         "$WORK/$1.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
 }
 

@@ -5,19 +5,15 @@
 # man -l; the metainfo also has what software centres and Flathub's linter ask for.
 #   installed_files.sh BUILD_DIR SOURCE_DIR
 set -u
+source "$(dirname "$0")/../scripts/checks.sh"
 BUILD=$1 SOURCE=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-install.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in desktop-file-validate appstreamcli man; do
-    command -v "$tool" >/dev/null && continue
-    [ -n "${CI:-}" ] && fail "$tool is missing (packages desktop-file-utils appstream man-db)"
-    echo "SKIP: $tool is missing" >&2
-    exit 77
-done
+need_tools "packages desktop-file-utils appstream man-db" desktop-file-validate appstreamcli man
 
 PREFIX=$WORK/usr
-cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
+logged "$WORK/install.log" cmake --install "$BUILD" --prefix "$PREFIX"
 SHARE=$PREFIX/share
 [ -x "$PREFIX/bin/cheque12" ] || fail "no bin/cheque12"
 "$PREFIX/bin/cheque12" --version | grep -q '^cheque12 [0-9]' || fail "the installed program gives no version"

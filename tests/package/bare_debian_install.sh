@@ -9,22 +9,17 @@
 # as a tarball, the packages apt fetches for it in a folder beside it, so a run costs
 # seconds: CHEQUE12_BARE_DEBIAN_CACHE (default /var/tmp/cheque12-bare-debian).
 set -u
+source "$(dirname "$0")/../scripts/checks.sh"
 BUILD=$1 VERSION=$2
 CACHE=${CHEQUE12_BARE_DEBIAN_CACHE:-/var/tmp/cheque12-bare-debian}
 fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() {
-    [ -n "${CI:-}" ] && fail "$*"
-    echo "SKIP: $*" >&2
-    exit 77
-}
-[ "$(id -u)" -eq 0 ] || skip "needs root to make a Debian system"
-command -v debootstrap >/dev/null || skip "debootstrap is missing (package debootstrap)"
-command -v lintian >/dev/null || skip "lintian is missing (package lintian)"
+[ "$(id -u)" -eq 0 ] || unavailable "needs root to make a Debian system"
+need_tools "packages debootstrap lintian" debootstrap lintian
 SUITE=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # The mirror this machine's apt uses: deb822 sources first, then the one-line kind.
 MIRROR=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null)
 [ -n "$MIRROR" ] || MIRROR=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
-[ -n "$SUITE" ] && [ -n "$MIRROR" ] || skip "no release name or no mirror in this machine's apt sources"
+[ -n "$SUITE" ] && [ -n "$MIRROR" ] || unavailable "no release name or no mirror in this machine's apt sources"
 
 WORK=$(mktemp -d /var/tmp/cheque12-package.XXXXXX)
 ROOTFS=$WORK/root
@@ -37,8 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/package" >"$WORK/cpack.log" 2>&1 ||
-    { cat "$WORK/cpack.log" >&2; fail "cpack failed"; }
+logged "$WORK/cpack.log" cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/package"
 DEB=$WORK/package/cheque12_${VERSION}_$(dpkg --print-architecture).deb
 [ -f "$DEB" ] || fail "no $(basename "$DEB"); cpack made: $(ls "$WORK/package")"
 depends=$(dpkg-deb -f "$DEB" Depends)
@@ -54,8 +48,7 @@ for path in ./usr/bin/cheque12-snapshot "./usr/bin/cheque12-check -> cheque12-sn
 done
 # Pedantic, and failing on a warning too; its information tags (-I) say whether the
 # binaries were built with Debian's hardening flags.
-lintian --pedantic -I --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
-    { cat "$WORK/lintian.log" >&2; fail "lintian found errors or warnings"; }
+logged "$WORK/lintian.log" lintian --pedantic -I --fail-on error,warning "$DEB"
 ! grep 'hardening-' "$WORK/lintian.log" >&2 || fail "built without some of Debian's hardening flags"
 
 # The base system, made once (under a lock: two runs may start together).
@@ -65,11 +58,10 @@ BASE=$CACHE/$SUITE-minbase.tgz
     flock 9
     [ -s "$BASE" ] && exit 0
     echo "making a bare $SUITE system (once)..." >&2
-    debootstrap --variant=minbase "$SUITE" "$WORK/base" "$MIRROR" >"$WORK/debootstrap.log" 2>&1 ||
-        { tail -20 "$WORK/debootstrap.log" >&2; exit 1; }
-    tar -C "$WORK/base" -czf "$BASE.tmp" . && mv "$BASE.tmp" "$BASE"
+    logged "$WORK/debootstrap.log" debootstrap --variant=minbase "$SUITE" "$WORK/base" "$MIRROR"
+    tar -C "$WORK/base" -czf "$BASE.tmp" . && mv "$BASE.tmp" "$BASE" || fail "cannot keep the bare system in $BASE"
     rm -rf "$WORK/base"
-) 9>"$CACHE/lock" || fail "debootstrap failed"
+) 9>"$CACHE/lock" || exit 1
 
 mkdir -p "$ROOTFS"
 tar -C "$ROOTFS" -xzf "$BASE" || fail "cannot unpack $BASE"
@@ -85,8 +77,7 @@ in_bare() {
     env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive \
         chroot "$ROOTFS" /bin/sh -c "$1"
 }
-in_bare "apt-get update -qq && cd /tmp && apt-get install -y -qq ./$(basename "$DEB")" >"$WORK/apt.log" 2>&1 ||
-    { tail -30 "$WORK/apt.log" >&2; fail "apt-get install ./$(basename "$DEB") failed in the bare system"; }
+logged "$WORK/apt.log" in_bare "apt-get update -qq && cd /tmp && apt-get install -y -qq ./$(basename "$DEB")"
 dev_packages=$(in_bare "dpkg-query -W -f '\${Package}\n'" | grep -- '-dev$')
 [ -z "$dev_packages" ] || fail "installing pulled in development packages: $dev_packages"
 

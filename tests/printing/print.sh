@@ -6,18 +6,14 @@
 # and every mistake and bad input one line and its status, nothing written.
 #   print.sh SNAPSHOT_TOOL RASTER_CHECK
 set -u
+source "$(dirname "$0")/../scripts/checks.sh"
 TOOL=$1 RASTER_CHECK=$2
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-print.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
 cd "$WORK" || exit 1
 fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$OUT" >&2; echo "--- stderr" >&2; cat "$ERR" >&2; exit 1; }
-for tool in zbarimg gs pdftoppm convert-im6.q16; do
-    command -v $tool >/dev/null && continue
-    [ -n "${CI:-}" ] && fail "$tool is missing (packages zbar-tools ghostscript poppler-utils imagemagick)"
-    echo "SKIP: $tool is missing (packages zbar-tools ghostscript poppler-utils imagemagick)" >&2
-    exit 77
-done
+need_tools "packages zbar-tools ghostscript poppler-utils imagemagick" zbarimg gs pdftoppm convert-im6.q16
 
 run() {
     "$TOOL" "$@" >"$OUT" 2>"$ERR"

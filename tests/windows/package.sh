@@ -8,16 +8,12 @@
 # of it away again.
 #   package.sh SOURCE_DIR BUILD_DIR WINE_PREFIX VERSION NATIVE_SNAPSHOT
 set -uo pipefail
+source "$(dirname "$0")/../scripts/checks.sh"
 SOURCE=$1 BUILD=$2 VERSION=$4 NATIVE_SNAPSHOT=$5
 source "$(dirname "$0")/wine.sh"
 wine_prefix "$3"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in zip unzip makensis wine; do
-    command -v "$tool" >/dev/null && continue
-    [ -n "${CI:-}" ] && fail "$tool is missing (scripts/package-windows installs it)"
-    echo "SKIP: $tool is missing" >&2
-    exit 77
-done
+need_tools "scripts/package-windows installs it" zip unzip makensis wine
 trap 'wineserver --kill 2>/dev/null' EXIT
 
 bash "$SOURCE/devices/win32/package.sh" "$SOURCE" "$BUILD" "$VERSION" || fail "packing failed"

@@ -19,12 +19,9 @@ grep -q -- '--replay REF' "$WORK/usage.txt" || fail "--help lacks --replay"
 for foreign in --renderer --root --window-id --install-screensaver XSCREENSAVER_WINDOW SDL 'X window'; do
     ! grep -q -- "$foreign" "$WORK/usage.txt" || fail "--help names $foreign: $(grep -- "$foreign" "$WORK/usage.txt")"
 done
-wine "$BUILD/cheque12.exe" --no-such-option >/dev/null 2>"$WORK/mistake.err"
-status=$?
-[ "$status" -eq 2 ] && grep -q "unknown option '--no-such-option'" "$WORK/mistake.err" ||
-    fail "a wrong option gave status $status: $(cat "$WORK/mistake.err")"
+# A wrong option, and each of the Linux desktop's: one line naming it and where to look.
 try="Try 'cheque12 --help' for more information."
-for option in --renderer --root "--window-id 0x400001" --install-screensaver; do
+for option in --no-such-option --renderer --root "--window-id 0x400001" --install-screensaver; do
     # shellcheck disable=SC2086 # the option's value is split on purpose
     wine "$BUILD/cheque12.exe" $option >/dev/null 2>"$WORK/foreign.err"
     status=$?

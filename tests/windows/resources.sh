@@ -7,14 +7,10 @@
 # versions it was made for. The installer shows the same icon.
 #   resources.sh BUILD_DIR NATIVE_SNAPSHOT VERSION
 set -uo pipefail
+source "$(dirname "$0")/../scripts/checks.sh"
 BUILD=$1 SNAPSHOT=$2 VERSION=$3
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in x86_64-w64-mingw32-objdump wrestool icotool iconv compare; do
-    command -v "$tool" >/dev/null && continue
-    [ -n "${CI:-}" ] && fail "$tool is missing (packages binutils-mingw-w64-x86-64 icoutils imagemagick)"
-    echo "SKIP: $tool is missing" >&2
-    exit 77
-done
+need_tools "packages binutils-mingw-w64-x86-64 icoutils imagemagick" x86_64-w64-mingw32-objdump wrestool icotool iconv compare
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-resources.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 

@@ -6,13 +6,12 @@
 # difference picture shows the same pixels as the native tool's.
 #   verify.sh SOURCE_DIR BUILD_DIR WINE_PREFIX NATIVE_SNAPSHOT
 set -uo pipefail
+source "$(dirname "$0")/../scripts/checks.sh"
 SOURCE=$1 BUILD=$2 NATIVE=$4
 source "$(dirname "$0")/wine.sh"
 wine_prefix "$3"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in wine convert-im6.q16 compare; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing" >&2; exit 77; }
-done
+need_tools "packages wine imagemagick" wine convert-im6.q16 compare
 [ -x "$BUILD/cheque12-snapshot.exe" ] || fail "no $BUILD/cheque12-snapshot.exe (the windows_build test makes it)"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-windows-verify.XXXXXX")
 trap 'rm -rf "$WORK"; wineserver --kill 2>/dev/null' EXIT
