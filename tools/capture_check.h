@@ -3,7 +3,6 @@
 // straightened, its reference read from the QR code (or given), the cheque redrawn from
 // it and the capture judged against the redraw, region by region.
 #include "app/cheque_reference.h"
-#include "paper/capture_geometry.h"
 #include "paper/rgb_image.h"
 
 #include <optional>
@@ -21,6 +20,9 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
 
 // The same in steps, for a caller that reads the QR code itself (the page's reader answers
 // later): the slip as paper::findSlip found it, and the code's text (nullopt: unreadable).
+namespace paper {
+struct CaptureGeometry;
+}
 CaptureVerdict checkFoundCapture(const RgbImage& capture, const paper::CaptureGeometry& slip,
                                  const std::optional<std::string>& code, const std::optional<ChequeReference>& given,
                                  bool wantDifference);

@@ -54,14 +54,25 @@ SignatureJudgement judgeSignature(const SignatureRules& rules, PrintedCodeKind p
 }
 
 #ifdef CHEQUE12_WITH_CAPTURE_CHECK
+namespace {
+
+CaptureVerdict said(int status, const std::string& line) {
+    CaptureVerdict verdict;
+    verdict.status = status;
+    verdict.line = line;
+    return verdict;
+}
+
+} // namespace
+
 CaptureVerdict checkSignedCapture(const RgbImage& capture, const SignatureRules& rules, bool wantDifference) {
     auto found = paper::findSlip(capture);
-    if (auto* wrong = std::get_if<std::string>(&found)) return {kCannotCheck, "cannot check: " + *wrong, {}};
+    if (auto* wrong = std::get_if<std::string>(&found)) return said(kCannotCheck, "cannot check: " + *wrong);
     const paper::CaptureGeometry& slip = std::get<paper::CaptureGeometry>(found);
     const std::optional<std::string> code = paper::readQrCode(capture, &slip);
     const SignatureJudgement signature =
         judgeSignature(rules, code ? PrintedCodeKind::read : PrintedCodeKind::unreadable, code.value_or(""));
-    if (signature.status) return {*signature.status, signature.line, {}};
+    if (signature.status) return said(*signature.status, signature.line);
 
     std::optional<ChequeReference> given;
     if (rules.given) given = rules.given->reference;
@@ -72,7 +83,7 @@ CaptureVerdict checkSignedCapture(const RgbImage& capture, const SignatureRules&
 
 CaptureVerdict checkSignedCaptureFile(const std::string& path, const SignatureRules& rules, bool wantDifference) {
     auto read = paper::readCaptureFile(path);
-    if (auto* wrong = std::get_if<std::string>(&read)) return {kCannotCheck, "cannot check: " + *wrong, {}};
+    if (auto* wrong = std::get_if<std::string>(&read)) return said(kCannotCheck, "cannot check: " + *wrong);
     return checkSignedCapture(std::get<RgbImage>(read), rules, wantDifference);
 }
 #endif
