@@ -361,16 +361,22 @@ var cheque12Paper = (function () {
   }
 
   // Whether `signature` (base64url) is `key`'s over `reference`, or null where this browser
-  // cannot tell (no Ed25519 in its WebCrypto).
+  // cannot tell (no Ed25519 in its WebCrypto). An address's signature that is no base64url
+  // matches nothing.
   async function verifies(key, signature, reference) {
-    let imported;
+    let imported, bytes;
     try {
       imported = await crypto.subtle.importKey('raw', key, { name: 'Ed25519' }, false, ['verify']);
     } catch (e) {
       return null;
     }
+    try {
+      bytes = fromBase64url(signature);
+    } catch (e) {
+      return false;
+    }
     const message = new TextEncoder().encode('cheque12 ' + reference);
-    return crypto.subtle.verify({ name: 'Ed25519' }, imported, fromBase64url(signature), message);
+    return bytes.length === 64 && crypto.subtle.verify({ name: 'Ed25519' }, imported, bytes, message);
   }
 
   // The signature's part in the verdict, as the snapshot tool judges it with --trust (the
