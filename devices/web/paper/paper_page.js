@@ -411,8 +411,7 @@ var cheque12Paper = (function () {
     }
     if (!code.signature && printed === null) {
       return { status: 2, line: 'cannot check: the QR code cannot be read; give --ref REF~KEYID~SIGNATURE',
-               about: 'The photo’s QR code cannot be read, and this site trusts only signed cheques: open the address ' +
-                      'in the cheque’s QR code, then take the photo again.' };
+               about: 'This site trusts only signed cheques, and the signature is in the code.' };
     }
     if (!code.signature) {
       return { status: 2, line: 'cannot check: not signed',
@@ -450,7 +449,9 @@ var cheque12Paper = (function () {
       words = `Altered: ${regions} ${regions.includes(', ') ? 'differ' : 'differs'} from ${cheque || 'this cheque'}` +
               ' as this page draws it. The picture below outlines where.';
     } else {
-      words = `Cannot check this photo: ${rest}. Nothing on it was judged, so it is not called genuine.`;
+      // The command line's "give --ref" is, on the page, the cheque's own address.
+      const why = rest.replace(/; give --ref( REF~KEYID~SIGNATURE)?$/, ': open the address in the cheque’s QR code, then try again');
+      words = `Cannot check this photo: ${why}. Nothing on it was judged, so it is not called genuine.`;
     }
     const against = codeRead ? '' : 'The photo’s QR code could not be read: the photo was checked against the ' +
                                     'cheque this page’s address names.';
