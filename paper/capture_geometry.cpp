@@ -1063,12 +1063,16 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
 
 double markEdgeBlur(const RgbImage& capture, const CaptureGeometry& geometry) {
     if (!wellFormed(capture)) return -1;
-    // Brightness in linear light, where a blurred edge is a Gaussian's integral.
-    std::array<float, 256> linear{};
-    for (int v = 0; v < 256; ++v) {
-        double c = v / 255.0;
-        linear[std::size_t(v)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-    }
+    // Brightness in linear light (as sRGB encodes it), where a lens's blur of an edge is a
+    // Gaussian's integral.
+    static const std::array<float, 256> linear = [] {
+        std::array<float, 256> table{};
+        for (int v = 0; v < 256; ++v) {
+            double c = v / 255.0;
+            table[std::size_t(v)] = float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return table;
+    }();
     struct LinearOfCapture {
         const RgbImage& image;
         const std::array<float, 256>& linear;

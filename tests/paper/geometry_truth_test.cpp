@@ -58,6 +58,47 @@ INSTANTIATE_TEST_SUITE_P(Paper, HardGenuineCapture, testing::ValuesIn(kHardCaptu
 
 } // namespace
 
+// Genuine flatbed scans of inkjet-like prints (error diffusion, heavy dot gain) once called
+// altered along the text grid's rows 18-19, where the pattern's densest reds cross the
+// amount in words and its rule: the cheque is registered there to about a hundredth of a
+// mm (0.007 - 0.010 mm), so what the judging sees there is the print, not the registration.
+const HardCapture kAmountInWordsScans[] = {
+    {"scan_200dpi_dot_gain_22", 1'000'080},
+    {"scan_300dpi_dot_gain_25", 1'000'109},
+    {"scan_600dpi_dot_gain_20", 1'000'171},
+    {"scan_200dpi_dot_gain_18", 1'000'194},
+};
+
+class AmountInWordsScan : public testing::TestWithParam<HardCapture> {};
+
+TEST_P(AmountInWordsScan, RegisteredAlongRows18And19) {
+    const CaptureCase chequeCase = envelopeCase(GetParam().seed, std::nullopt);
+    SCOPED_TRACE(describe(chequeCase.settings));
+    const ChequeScreen screen = drawCheque(chequeCase.reference);
+    const CaseCapture made = captureCase(chequeCase);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("amount-scan-" + std::to_string(GetParam().seed) + made.capture.extension)).string();
+    const RgbImage image = asTheCheckReadsIt(made.capture, path);
+    auto found = paper::findSlip(image);
+    ASSERT_TRUE(std::holds_alternative<paper::CaptureGeometry>(found)) << std::get<std::string>(found);
+    const paper::CaptureGeometry refined =
+        paper::refineOnCheque(image, std::get<paper::CaptureGeometry>(found), screen.pixels, screen.palette);
+    // Rows 18 and 19 of the screen's 16-pixel text rows, across the whole cheque.
+    double worst = 0;
+    for (int row = 18 * 16; row <= 20 * 16; row += 4)
+        for (int column = 0; column < paper::kChequeWidthPixels; column += 8) {
+            const paper::SlipPoint p{(column + 0.5) * paper::kMillimetresPerPicturePixel,
+                                     (row - kChequeArea.top + 0.5) * paper::kMillimetresPerPicturePixel};
+            const paper::CapturePoint found = refined.toCapture(p);
+            const CapturePosition real = made.capture.truth.toCapture(p);
+            worst = std::max(worst, std::hypot(found.x - real.x, found.y - real.y) / made.capture.truth.pixelsPerMm(p));
+        }
+    EXPECT_LT(worst, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paper, AmountInWordsScan, testing::ValuesIn(kAmountInWordsScans),
+                         [](const testing::TestParamInfo<HardCapture>& info) { return std::string(info.param.name); });
+
 // The blur read off the marks' sides against the blur the channel gave: the camera's (a
 // Gaussian of known sigma in capture pixels) and the printer's ink spreading, together.
 struct BlurCase {
