@@ -35,7 +35,7 @@ const char* const kCommonOptionLines =
     "  --sound         beep after each pattern (the default, but for a screensaver)\n";
 
 const char* const kEndingOptionLines =
-    "  --help          show this and end\n"
+    "  -h, --help      show this and end\n"
     "  --version       show the version and end\n";
 
 } // namespace
@@ -68,6 +68,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         result.mistake = std::move(line);
         return result; // the first mistake is the one reported
     };
+    // --help and --version answer whatever else the line asks for, but not a mistake.
+    std::optional<CommandLine::Action> answer;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -86,9 +88,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             }
             if (auto wrong = hostOption->take(result, text)) return mistake(std::move(*wrong));
         } else if (argument == "--help" || argument == "-h") {
-            result.action = CommandLine::Action::help;
+            answer = CommandLine::Action::help;
         } else if (argument == "--version") {
-            result.action = CommandLine::Action::version;
+            if (answer != CommandLine::Action::help) answer = CommandLine::Action::version;
         } else if (argument == "--window" || argument == "--fullscreen") {
             options.fullscreen = argument == "--fullscreen";
             result.windowOption = argument;
@@ -117,6 +119,7 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             return mistake(line.append(shownText(argument)).append("'"));
         }
     }
+    if (answer) result.action = *answer;
     return result;
 }
 

@@ -76,6 +76,9 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
         command.mistake = std::move(line);
         return result;
     };
+    // It edits a file and ends: any option beside it would go unheeded.
+    if (command.action == CommandLine::Action::hostAction && arguments.size() > 1)
+        return mistake("--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver");
     if (!targetOption.empty() && !command.windowOption.empty())
         return mistake(targetOption + " cannot be used with " + command.windowOption +
                        ": a screensaver makes no window of its own");

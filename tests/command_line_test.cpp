@@ -13,6 +13,8 @@ namespace {
 
 using Action = CommandLine::Action;
 
+const char* const kInstallAlone = "--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver";
+
 struct Case {
     std::vector<std::string_view> arguments;
     Action action;
@@ -49,6 +51,12 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
         {{"--install-screensaver"}, Action::hostAction},
+        {{"--help", "--install-screensaver"}, Action::help},
+        {{"--install-screensaver", "--version"}, Action::version},
+        // It edits ~/.xscreensaver and ends, so anything beside it would be ignored.
+        {{"--install-screensaver", "--window"}, Action::mistake, true, false, false, kInstallAlone},
+        {{"--root", "--install-screensaver"}, Action::mistake, true, false, false, kInstallAlone},
+        {{"--install-screensaver", "--install-screensaver"}, Action::mistake, true, false, false, kInstallAlone},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -189,7 +197,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText(kDesktopUsage);
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--wayland", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
-                               "--install-screensaver", "--help", "--version"})
+                               "--install-screensaver", "-h, --help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;
@@ -221,10 +229,14 @@ TEST(CommandLine, HostOptionsAreTakenInTurnWithTheCommonOnes) {
         {{"--auto", "x", "--level", "9"}, Action::mistake, 0, {},
          "--auto x: the seconds must be a whole number from 0 to 3600"},
         {{"--flag", "--flagg"}, Action::mistake, 1, {}, "unknown option '--flagg'"},
-        // A handler may ask for an action of the host's own, and --help after it wins.
+        // A handler may ask for an action of the host's own; --help or --version, before it
+        // or after, wins: they only print, and a line that asks for them edits nothing.
         {{"--install"}, Action::hostAction, 0, {}},
         {{"--install", "--help"}, Action::help, 0, {}},
-        {{"--version", "--install"}, Action::hostAction, 0, {}},
+        {{"--help", "--install"}, Action::help, 0, {}},
+        {{"--version", "--install"}, Action::version, 0, {}},
+        {{"--install", "--version", "--flag"}, Action::version, 1, {}},
+        {{"--version", "--help"}, Action::help, 0, {}},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -279,7 +291,7 @@ TEST(CommandLine, AHostWithoutOptionsOfItsOwnKnowsOnlyTheCommonOnes) {
     // The host's lines come after the common ones, before --help and --version.
     std::string desktop = usageText(kDesktopUsage);
     EXPECT_LT(desktop.find("  --sound"), desktop.find("  --renderer"));
-    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  --help"));
+    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  -h, --help"));
     EXPECT_EQ(desktop.find("usage: cheque12"), 0u);
     EXPECT_EQ(desktop.find("usage: cheque12", 1), std::string::npos); // one synopsis, the host's
 }
