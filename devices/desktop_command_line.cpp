@@ -19,7 +19,8 @@ const HostUsage kDesktopUsage{
         "                  A screensaver takes no keys, goes on as --auto 5 and is mute unless\n"
         "                  told otherwise\n"
         "  --install-screensaver\n"
-        "                  add cheque12 to XScreenSaver's list in ~/.xscreensaver, once, and end\n",
+        "                  given alone: add cheque12 to XScreenSaver's list in ~/.xscreensaver,\n"
+        "                  once, and end\n",
 };
 
 DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arguments,

@@ -70,7 +70,7 @@ std::optional<PrintOptions> parsePrintOptions(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool printing = std::count(args.begin(), args.end(), "--print") > 0;
     const bool newKey = std::count(args.begin(), args.end(), "--new-key") > 0;
-    if ((!printing && !newKey) || std::count(args.begin(), args.end(), "--help") > 0) return std::nullopt;
+    if (!printing && !newKey) return std::nullopt;
     if (printing && newKey) mistake("--print and --new-key are two different things: give one");
 
     PrintOptions o;

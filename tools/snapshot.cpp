@@ -4,6 +4,7 @@
 #include "app/cheque_reference.h"
 #include "app/command_line.h"
 #include "app/shown_text.h"
+#include "app/version.h"
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
@@ -39,7 +40,7 @@ const char* const kUsage =
     "       NAME --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
     "           [--dpi N] [--paper a4|letter] OUTPUT\n"
     "       NAME --new-key KEYFILE\n"
-    "       NAME --help\n"
+    "       NAME -h | --help | --version\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
     "  the date on the cheque, the time of day that seeded the run and the cheque's place\n"
@@ -57,7 +58,8 @@ const char* const kUsage =
     "  end, looping.\n"
     "  --verify redraws the cheque each FILE names (or REF) and compares every pixel: FILE\n"
     "  is a PNG of the screen, indexed or in colour, or a screenshot of just the picture at\n"
-    "  a whole scale, its pattern finished or still being drawn, or the contact screen. It\n"
+    "  a whole scale, its pattern finished or still being drawn, or the contact screen; or\n"
+    "  a scan or photo of a printed cheque (JPEG or PNG), judged region by region. It\n"
     "  prints one line a file, in the order given, and exits with the worst status: 0 when\n"
     "  every picture is genuine, 1 when one was altered, 2 when one cannot be checked.\n"
     "  --jobs N checks N files at a time (1 to 1024; default: one for each core). --diff\n"
@@ -250,12 +252,10 @@ Options parseOptions(int argc, char** argv) {
             operandsOnly = true;
             continue;
         }
-        if (arg == "--help") {
-            std::cout << usage();
-            std::exit(finishStandardOutput(programName.c_str()));
-        }
         auto rule = std::find_if(optionRules().begin(), optionRules().end(),
                                  [&](const OptionRule& r) { return r.name == arg; });
+        if (std::find(std::begin(kPrintOptions), std::end(kPrintOptions), arg) != std::end(kPrintOptions))
+            usageMistake(arg + " goes with --print");
         if (rule == optionRules().end()) usageMistake("unknown option '" + shownText(arg) + "'");
         if (++seen[arg] > 1) usageMistake(arg + " is given twice");
         std::string value;
@@ -284,6 +284,18 @@ Options parseOptions(int argc, char** argv) {
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
     return o;
+}
+
+// --help (or -h) and --version, anywhere before "--", whatever else the line asks for:
+// they only print.
+void answerHelpOrVersion(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const auto operands = std::find(args.begin(), args.end(), "--");
+    const auto asked = [&](std::string_view option) { return std::find(args.begin(), operands, option) != operands; };
+    if (asked("--help") || asked("-h")) std::cout << usage();
+    else if (asked("--version")) std::cout << programName << " " << kVersion << "\n";
+    else return;
+    std::exit(finishStandardOutput(programName.c_str()));
 }
 
 RunScreens drawn(const ScreenRequest& request) {
@@ -316,6 +328,7 @@ int verify(const Options& o) {
 
 int main(int argc, char** argv) {
     programName = nameCalledBy(argc > 0 ? argv[0] : nullptr);
+    answerHelpOrVersion(argc, argv);
     if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
     if (o.verify) return verify(o);

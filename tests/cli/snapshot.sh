@@ -27,6 +27,20 @@ for option in --ref --date --time --pattern --keys --contact --icon --gif --veri
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 USAGE=$(cat "$OUT")
+# --help (or -h) and --version answer anywhere on the line, beside --print or --new-key
+# too, and do nothing else.
+for arguments in "-h" "--print --help" "--new-key k.key --help" "--print --ref 2026-12-24T12:34:56.78/3 -h out.pdf"; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run $arguments
+    [ $STATUS -eq 0 ] && [ ! -s "$ERR" ] && [ "$(cat "$OUT")" = "$USAGE" ] || fail "$arguments: not the usage alone"
+done
+for arguments in "--version" "--print --version out.pdf" "--new-key k.key --version"; do
+    # shellcheck disable=SC2086
+    run $arguments
+    [ $STATUS -eq 0 ] && [ ! -s "$ERR" ] && [ "$(cat "$OUT")" = "cheque12-snapshot $VERSION" ] ||
+        fail "$arguments: not 'cheque12-snapshot $VERSION' alone"
+done
+[ ! -e k.key ] && [ ! -e out.pdf ] || fail "--help or --version wrote a file"
 "$TOOL" --help >/dev/full 2>"$ERR"
 STATUS=$?
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write to standard output: No space left on device" ] ||
@@ -83,6 +97,8 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 --contact --gif|--contact, --icon and --gif are three different pictures
 --diff d.png|--diff goes with --verify
+--dpi 600|--dpi goes with --print
+--link https://example.org/|--link goes with --print
 --verify a.png --icon 16|--verify takes only --ref, --diff and --jobs
 --verify a.png --jobs 0|--jobs: '0' is not from 1 to 1024
 --verify a.png --jobs 1025|--jobs: '1025' is not from 1 to 1024
