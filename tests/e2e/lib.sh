@@ -37,6 +37,25 @@ e2e_begin() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
 
+# as_nobody_when_root: XScreenSaver's programs refuse to run as root, so run as root a
+# test runs them as nobody, through "${as_user[@]}" (empty otherwise), with SAVER_HOME
+# as their home. Where the build folder is out of nobody's reach (under a private home,
+# say), PROGRAM becomes a copy, and SAVER_HOME a folder, in /tmp.
+as_nobody_when_root() {
+    as_user=()
+    SAVER_HOME=$WORK/home
+    [ "$(id -u)" = 0 ] || return 0
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    "${as_user[@]}" true 2>/dev/null || missing "nobody can run nothing here"
+    chmod 755 "$WORK"
+    "${as_user[@]}" test -x "$PROGRAM" && return 0
+    NOBODYS=$(mktemp -d /tmp/cheque12-xscreensaver.XXXXXX)
+    trap 'status=$?; rm -rf "$NOBODYS"; (exit $status); e2e_cleanup' EXIT
+    chmod 755 "$NOBODYS"
+    cp "$PROGRAM" "$NOBODYS/cheque12"
+    PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
+}
+
 # missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
 missing() {
     unavailable "$1"

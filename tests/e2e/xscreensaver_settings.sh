@@ -11,21 +11,7 @@ e2e_begin "$1"
 for tool in xscreensaver-settings pgrep setpriv; do
     command -v "$tool" >/dev/null || missing "$tool is missing (package xscreensaver)"
 done
-as_user=()
-SAVER_HOME=$WORK/home
-if [ "$(id -u)" = 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    "${as_user[@]}" true 2>/dev/null || missing "nobody can run nothing here"
-    chmod 755 "$WORK"
-    # The build folder may be out of nobody's reach: the program is then a copy in /tmp.
-    if ! "${as_user[@]}" test -x "$PROGRAM"; then
-        NOBODYS=$(mktemp -d /tmp/cheque12-xscreensaver.XXXXXX)
-        trap 'status=$?; rm -rf "$NOBODYS"; (exit $status); e2e_cleanup' EXIT
-        chmod 755 "$NOBODYS"
-        cp "$PROGRAM" "$NOBODYS/cheque12"
-        PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
-    fi
-fi
+as_nobody_when_root
 # The settings run the hack by its name, as an installed one: found on PATH.
 BIN=$(dirname "$SAVER_HOME")/bin
 mkdir -p "$SAVER_HOME" "$BIN"
