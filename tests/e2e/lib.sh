@@ -56,6 +56,25 @@ as_nobody_when_root() {
     PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
 }
 
+# processes_on_this_display PATTERN: the ids of the processes whose command line matches
+# PATTERN and that draw on this test's display (other tests run the same program),
+# zombies left out: one whose parent ended before reaping it waits for init, which this
+# test cannot be.
+processes_on_this_display() {
+    local pid
+    for pid in $(pgrep -f -- "$1"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
+        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
+    done
+}
+
+# escape_ends [WHEN]: Esc ends the program within 5 s, with status 0.
+escape_ends() {
+    press Escape
+    wait_for_exit 5
+    [ "$EXIT_STATUS" -eq 0 ] || fail "${1:+$1: }Esc ended with status $EXIT_STATUS"
+}
+
 # missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
 missing() {
     unavailable "$1"

@@ -33,16 +33,8 @@ OTHER_PIDS+=($!)
 saver() { xscreensaver-command "$@" >>"$WORK/command.log" 2>&1; }
 wait_until 20 saver -time || fail "xscreensaver did not start: $(tail -n 5 "$WORK/xscreensaver.log")"
 
-# The hack's processes: those on this test's display (other tests run the same program),
-# zombies left out: when xscreensaver-gfx ends before it has reaped the hack, the dead
-# hack waits for init, which this test cannot be.
-hack_processes() {
-    local pid
-    for pid in $(pgrep -f -- "^$PROGRAM --root"); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
-    done
-}
+# The hack's processes (a hack that xscreensaver-gfx did not reap is not one).
+hack_processes() { processes_on_this_display "^$PROGRAM --root"; }
 hack_running() { [ -n "$(hack_processes)" ]; }
 
 # The limits are generous for a loaded machine; the times it took are shown.

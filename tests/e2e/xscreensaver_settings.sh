@@ -40,13 +40,7 @@ SETTINGS_PID=$!
 OTHER_PIDS+=($SETTINGS_PID)
 
 # The preview: a cheque12 on this display, given the settings' window.
-preview_pid() {
-    local pid
-    for pid in $(pgrep -f -- "cheque12 --root --window-id "); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
-    done
-}
+preview_pid() { processes_on_this_display "cheque12 --root --window-id "; }
 wait_until 30 eval '[ -n "$(preview_pid)" ]' ||
     fail "xscreensaver-settings ran no preview of cheque12: $(tail -n 5 "$WORK/settings.log")"
 PREVIEW=$(tr '\0' ' ' <"/proc/$(preview_pid)/cmdline" | sed -n 's/.*--window-id \([0-9a-fA-Fx]*\).*/\1/p')
