@@ -123,10 +123,10 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
     return result;
 }
 
-int finishStandardOutput(const char* program, bool startedWithoutIt) {
+int finishStandardOutput(const char* program, bool startedWithoutIt, int earlierError) {
     errno = 0;
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    int error = errno;
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || earlierError;
+    int error = earlierError ? earlierError : errno;
     if (startedWithoutIt && !failed) {
         failed = true; // what was written went to /dev/null, as to no output at all
         error = EBADF;

@@ -21,6 +21,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -311,6 +312,7 @@ int verify(const Options& o) {
     options.diff = o.diff;
     int jobs = o.jobs > 0 ? o.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     int worst = kGenuine;
+    int writeError = 0; // the first, whose reason is the one to give
     verifyFiles(o.files, options, jobs, [&](const VerifyResult& result) {
         worst = std::max(worst, result.status);
         if (result.failed) {
@@ -318,10 +320,10 @@ int verify(const Options& o) {
             return;
         }
         std::printf("%s\n", result.line.c_str());
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0 && !writeError) writeError = errno;
     });
     // A verdict that could not be written is none.
-    return finishStandardOutput(programName.c_str()) == 0 ? worst : kCannotCheck;
+    return finishStandardOutput(programName.c_str(), false, writeError) == 0 ? worst : kCannotCheck;
 }
 
 } // namespace

@@ -245,6 +245,8 @@ run --verify amount.png --diff "$WORK/no folder/diff.png"
     fail "a --diff that cannot be written: status $STATUS"
 "$TOOL" --verify cheque.png >/dev/full 2>"$ERR"
 [ $? -eq 2 ] || fail "a verdict that cannot be written still gave its status"
+[ "$(cat "$ERR")" = "cheque12-snapshot: cannot write to standard output: No space left on device" ] ||
+    fail "a verdict that cannot be written: not one line saying why"
 
 # --diff onto the picture questioned, by its name, through a link or a second name of the
 # same file: refused before anything is written, and the picture is left as it was.
