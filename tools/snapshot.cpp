@@ -284,6 +284,9 @@ Options parseOptions(int argc, char** argv) {
     if (o.files.size() > 1) usageMistake("unexpected argument '" + shownText(o.files[1]) + "'");
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
+    if ((o.iconSize > 0 || o.gif) && endsWith(o.files[0], ".raw"))
+        usageMistake(std::string(o.gif ? "--gif writes a GIF" : "--icon writes a PNG") +
+                     ", not the raw screen that an OUTPUT ending in .raw names");
     return o;
 }
 

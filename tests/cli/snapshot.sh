@@ -112,6 +112,14 @@ CASES
 run --ref 2026-12-24T12:34:56.78/3
 [ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: no output file given"$'\n'"$TRY" ] ||
     fail "no output: status $STATUS"
+# A name ending in .raw asks for the raw screen, which an icon or a GIF is not.
+for picture in "--icon 16:--icon writes a PNG" "--gif:--gif writes a GIF"; do
+    # shellcheck disable=SC2086
+    run ${picture%%:*} out.raw
+    [ $STATUS -eq 2 ] && [ ! -e out.raw ] &&
+        [ "$(cat "$ERR")" = "cheque12-snapshot: ${picture#*:}, not the raw screen that an OUTPUT ending in .raw names"$'\n'"$TRY" ] ||
+        fail "${picture%%:*} out.raw: status $STATUS"
+done
 
 # The program's two names: it calls itself by the one it was called by, and by
 # cheque12-snapshot under any other. The build makes cheque12-check beside it.
