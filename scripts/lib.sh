@@ -28,8 +28,9 @@ CROSS_PACKAGES=(g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
 # built from its sources for it).
 CLANG_PACKAGES=(clang libc++-dev libc++abi-dev googletest)
 # The program under Wayland: a compositor that runs headless (sway), and the keys and
-# screenshots for it.
-WAYLAND_PACKAGES=(sway wtype grim)
+# screenshots for it; weston, in a window on it, draws no decorations, so libdecor's own
+# (its cairo plugin) are tried there.
+WAYLAND_PACKAGES=(sway wtype grim weston libdecor-0-plugin-1-cairo)
 # Windows: Debian's mingw-w64 and zlib for it (the build machine's g++ and unifont cut
 # the font, its libpng and icoutils' icotool draw and pack the icon); wine runs the tests,
 # nsis and zip make the packages.

@@ -2,6 +2,8 @@
 
 #include "devices/posix/signals.h"
 #include "devices/posix/terminal.h"
+#include "devices/wayland/key_repeat.h"
+#include "devices/wayland/picture_placement.h"
 #include "devices/wayland/wayland_keys.h"
 
 #include "fractional-scale-v1-client-protocol.h"
@@ -33,12 +35,16 @@
 
 namespace {
 
-constexpr int kWholeScale = 120; // the fractional-scale protocol's unit: 120 is 1
 constexpr std::size_t kMostOwed = 256;
-// The compositor may hold a buffer until it has the next (wlroots' software renderer
-// does), and give it back only once it has drawn that: with two, a present now and then
-// finds none free.
-constexpr int kBufferCount = 3;
+constexpr xkb_keycode_t kEvdevToXkb = 8; // a key's number from the compositor, as xkb has it
+// Two, each the size of the picture at its scale. The compositor may hold the one shown
+// until it has drawn the next (wlroots' software renderer does), so a present now and
+// then waits a moment for one: under sway at 60 presents a second, it keeps the rate,
+// where a third would cost a buffer's memory (20 MB at 3840 x 2160).
+constexpr int kBufferCount = 2;
+// The unused byte of an XRGB pixel, set: a compositor that copies its output as ARGB
+// (weston's screenshots) reads the picture as opaque, not as clear.
+constexpr std::uint32_t kOpaque = 0xff000000;
 
 // Shared memory the compositor maps too: a memfd of `size` bytes, mapped here.
 struct SharedMemory {
@@ -135,6 +141,8 @@ struct WaylandDevice::Wayland {
 
     SharedMemory pictureMemory;
     Buffer buffers[kBufferCount];
+    int bufferWidth = 0, bufferHeight = 0; // the buffers' size in pixels
+    PicturePlacement placement{};
     int shown = -1; // the buffer last shown, or -1
 
     int width = 0, height = 0; // the window's size in the compositor's units
@@ -154,6 +162,7 @@ struct WaylandDevice::Wayland {
     xkb_context* xkb = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* keyState = nullptr;
+    KeyRepeat repeat;
 
     // Full screen, the pointer would only hide part of the picture; in a window it is the
     // theme's arrow.
@@ -185,7 +194,7 @@ struct WaylandDevice::Wayland {
         unflushed = false;
     }
     int currentScale() const {
-        if (preferredScale > 0) return preferredScale;
+        if (preferredScale > 0 && pictureViewport) return preferredScale;
         int most = 1;
         for (wl_output* output : entered)
             if (auto found = outputs.find(output); found != outputs.end())
@@ -204,6 +213,7 @@ struct WaylandDevice::Wayland {
         }
         pictureMemory.drop();
         shown = -1;
+        bufferWidth = bufferHeight = 0;
     }
     bool makePictureBuffers(int w, int h) {
         dropPictureBuffers();
@@ -216,8 +226,44 @@ struct WaylandDevice::Wayland {
             wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
             b.pixels = reinterpret_cast<std::uint32_t*>(static_cast<char*>(pictureMemory.memory) +
                                                         i * each);
+            std::fill_n(b.pixels, std::size_t(w) * h, kOpaque); // black beyond the picture
         }
+        bufferWidth = w;
+        bufferHeight = h;
         return true;
+    }
+    // Gives back everything asked of the compositor, and the connection.
+    void disconnect() {
+        if (!display) return;
+        dropPictureBuffers();
+        if (black) wl_buffer_destroy(black);
+        blackMemory.drop();
+        if (frame) libdecor_frame_unref(frame);
+        if (cursor) wl_surface_destroy(cursor);
+        if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
+        if (pictureViewport) wp_viewport_destroy(pictureViewport);
+        if (backgroundViewport) wp_viewport_destroy(backgroundViewport);
+        if (fractionalScale) wp_fractional_scale_v1_destroy(fractionalScale);
+        if (pictureOnWindow) wl_subsurface_destroy(pictureOnWindow);
+        if (picture) wl_surface_destroy(picture);
+        if (background) wl_surface_destroy(background);
+        if (decor) libdecor_unref(decor);
+        if (keyboard) wl_keyboard_release(keyboard);
+        if (pointer) wl_pointer_release(pointer);
+        if (seat) wl_seat_destroy(seat);
+        for (auto& [output, _] : outputs) wl_output_destroy(output);
+        if (fractionalScales) wp_fractional_scale_manager_v1_destroy(fractionalScales);
+        if (viewporter) wp_viewporter_destroy(viewporter);
+        if (shm) wl_shm_destroy(shm);
+        if (subcompositor) wl_subcompositor_destroy(subcompositor);
+        if (compositor) wl_compositor_destroy(compositor);
+        if (registry) wl_registry_destroy(registry);
+        if (!lost) wl_display_flush(display);
+        wl_display_disconnect(display);
+        if (keyState) xkb_state_unref(keyState);
+        if (keymap) xkb_keymap_unref(keymap);
+        if (xkb) xkb_context_unref(xkb);
+        display = nullptr;
     }
     // One black pixel the compositor stretches; without the viewporter, the window's size.
     bool makeBlack(int w, int h) {
@@ -226,6 +272,7 @@ struct WaylandDevice::Wayland {
         black = nullptr;
         blackMemory.drop();
         if (!blackMemory.make(shm, std::size_t(w) * h * 4)) return false;
+        std::fill_n(static_cast<std::uint32_t*>(blackMemory.memory), std::size_t(w) * h, kOpaque);
         black = wl_shm_pool_create_buffer(blackMemory.pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
         blackWidth = w;
         blackHeight = h;
@@ -261,35 +308,6 @@ const wl_output_listener kOutputListener{
     nullptr,
 };
 
-void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-              std::uint32_t version) {
-    auto& w = *static_cast<Wayland*>(data);
-    std::string_view is(interface);
-    if (is == wl_compositor_interface.name)
-        w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
-    else if (is == wl_subcompositor_interface.name)
-        w.subcompositor =
-            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
-    else if (is == wl_shm_interface.name)
-        w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
-    else if (is == xdg_wm_base_interface.name)
-        w.hasShell = true;
-    else if (is == wp_viewporter_interface.name)
-        w.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
-    else if (is == wp_fractional_scale_manager_v1_interface.name)
-        w.fractionalScales = bind<wp_fractional_scale_manager_v1>(
-            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
-    else if (is == wl_seat_interface.name && !w.seat)
-        w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
-    else if (is == wl_output_interface.name) {
-        auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
-        w.outputs[output] = {};
-        wl_output_add_listener(output, &kOutputListener, &w);
-    }
-}
-void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
-
 const wl_surface_listener kSurfaceListener{
     [](void* data, wl_surface*, wl_output* output) {
         auto& w = *static_cast<Wayland*>(data);
@@ -316,7 +334,9 @@ const wp_fractional_scale_v1_listener kFractionalScaleListener{
 
 void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, std::uint32_t size) {
     auto& w = *static_cast<Wayland*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) {
+    w.repeat.stop();
+    if (!w.xkb) w.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && w.xkb) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
             xkb_keymap* keymap =
@@ -337,19 +357,29 @@ void onKeymap(void* data, wl_keyboard*, std::uint32_t format, std::int32_t fd, s
 const wl_keyboard_listener kKeyboardListener{
     onKeymap,
     [](void*, wl_keyboard*, std::uint32_t, wl_surface*, wl_array*) {},
-    [](void*, wl_keyboard*, std::uint32_t, wl_surface*) {},
+    [](void* data, wl_keyboard*, std::uint32_t, wl_surface*) {
+        static_cast<Wayland*>(data)->repeat.stop();
+    },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t, std::uint32_t key,
        std::uint32_t state) {
         auto& w = *static_cast<Wayland*>(data);
         ++w.news;
-        if (state == WL_KEYBOARD_KEY_STATE_PRESSED) w.device->handleKey(key);
+        if (state != WL_KEYBOARD_KEY_STATE_PRESSED) {
+            w.repeat.released(key);
+            return;
+        }
+        w.device->handleKey(key, false);
+        bool repeats = w.keymap && xkb_keymap_key_repeats(w.keymap, key + kEvdevToXkb);
+        w.repeat.pressed(key, repeats, std::chrono::steady_clock::now());
     },
     [](void* data, wl_keyboard*, std::uint32_t, std::uint32_t depressed, std::uint32_t latched,
        std::uint32_t locked, std::uint32_t group) {
         auto& w = *static_cast<Wayland*>(data);
         if (w.keyState) xkb_state_update_mask(w.keyState, depressed, latched, locked, 0, 0, group);
     },
-    [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
+    [](void* data, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
+        static_cast<Wayland*>(data)->repeat.setRate(rate, delay);
+    },
 };
 
 const wl_pointer_listener kPointerListener{
@@ -381,6 +411,7 @@ const wl_seat_listener kSeatListener{
         } else if (!keyboard && w.keyboard) {
             wl_keyboard_release(w.keyboard);
             w.keyboard = nullptr;
+            w.repeat.stop();
         }
         if (pointer && !w.pointer) {
             w.pointer = wl_seat_get_pointer(seat);
@@ -393,6 +424,37 @@ const wl_seat_listener kSeatListener{
     },
     [](void*, wl_seat*, const char*) {},
 };
+
+void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+              std::uint32_t version) {
+    auto& w = *static_cast<Wayland*>(data);
+    std::string_view is(interface);
+    if (is == wl_compositor_interface.name)
+        w.compositor = bind<wl_compositor>(registry, name, wl_compositor_interface, version, 4);
+    else if (is == wl_subcompositor_interface.name)
+        w.subcompositor =
+            bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    else if (is == wl_shm_interface.name)
+        w.shm = bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    else if (is == xdg_wm_base_interface.name)
+        w.hasShell = true;
+    else if (is == wp_viewporter_interface.name)
+        w.viewporter = bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    else if (is == wp_fractional_scale_manager_v1_interface.name)
+        w.fractionalScales = bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, version, 1);
+    else if (is == wl_seat_interface.name && !w.seat) {
+        // Listened to at once: a seat's keyboard it has from the start is told of only once.
+        w.seat = bind<wl_seat>(registry, name, wl_seat_interface, version, 4);
+        wl_seat_add_listener(w.seat, &kSeatListener, &w);
+    } else if (is == wl_output_interface.name) {
+        auto* output = bind<wl_output>(registry, name, wl_output_interface, version, 2);
+        w.outputs[output] = {};
+        wl_output_add_listener(output, &kOutputListener, &w);
+    }
+}
+void onGlobalRemoved(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener kRegistryListener{onGlobal, onGlobalRemoved};
 
 void onDecorError(libdecor*, libdecor_error, const char* message) {
     std::fprintf(stderr, "cheque12: the window's decorations failed: %s\n", message);
@@ -457,36 +519,7 @@ WaylandDevice::WaylandDevice(const DesktopOptions& options)
 
 WaylandDevice::~WaylandDevice() {
     beeper_.close();
-    Wayland& w = *w_;
-    if (!w.display) return;
-    w.dropPictureBuffers();
-    if (w.black) wl_buffer_destroy(w.black);
-    w.blackMemory.drop();
-    if (w.frame) libdecor_frame_unref(w.frame);
-    if (w.cursor) wl_surface_destroy(w.cursor);
-    if (w.cursorTheme) wl_cursor_theme_destroy(w.cursorTheme);
-    if (w.pictureViewport) wp_viewport_destroy(w.pictureViewport);
-    if (w.backgroundViewport) wp_viewport_destroy(w.backgroundViewport);
-    if (w.fractionalScale) wp_fractional_scale_v1_destroy(w.fractionalScale);
-    if (w.pictureOnWindow) wl_subsurface_destroy(w.pictureOnWindow);
-    if (w.picture) wl_surface_destroy(w.picture);
-    if (w.background) wl_surface_destroy(w.background);
-    if (w.decor) libdecor_unref(w.decor);
-    if (w.keyboard) wl_keyboard_release(w.keyboard);
-    if (w.pointer) wl_pointer_release(w.pointer);
-    if (w.seat) wl_seat_destroy(w.seat);
-    for (auto& [output, _] : w.outputs) wl_output_destroy(output);
-    if (w.fractionalScales) wp_fractional_scale_manager_v1_destroy(w.fractionalScales);
-    if (w.viewporter) wp_viewporter_destroy(w.viewporter);
-    if (w.shm) wl_shm_destroy(w.shm);
-    if (w.subcompositor) wl_subcompositor_destroy(w.subcompositor);
-    if (w.compositor) wl_compositor_destroy(w.compositor);
-    if (w.registry) wl_registry_destroy(w.registry);
-    if (!w.lost) wl_display_flush(w.display);
-    wl_display_disconnect(w.display);
-    if (w.keyState) xkb_state_unref(w.keyState);
-    if (w.keymap) xkb_keymap_unref(w.keymap);
-    if (w.xkb) xkb_context_unref(w.xkb);
+    w_->disconnect();
 }
 
 bool WaylandDevice::connect() {
@@ -509,7 +542,7 @@ bool WaylandDevice::connect() {
              !w.subcompositor || !w.shm || !w.hasShell)
         whyNot_ = "the Wayland compositor lacks shared memory, subsurfaces or xdg-shell";
     if (whyNot_.empty()) return true;
-    wl_display_disconnect(w.display); // the proxies go with it; none is used again
+    w.disconnect();
     w_ = std::make_unique<Wayland>();
     w_->device = this;
     return false;
@@ -522,8 +555,6 @@ bool WaylandDevice::openDisplay() {
         std::fprintf(stderr, "cheque12: cannot open a window: %s\n", whyNot_.c_str());
         return false;
     }
-    w.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (w.seat) wl_seat_add_listener(w.seat, &kSeatListener, &w);
     w.background = wl_compositor_create_surface(w.compositor);
     wl_surface_add_listener(w.background, &kSurfaceListener, &w);
     w.picture = wl_compositor_create_surface(w.compositor);
@@ -614,14 +645,42 @@ void WaylandDevice::takeEvents(bool wait, std::optional<MonotonicTime> until) {
 // A buffer given back wakes the wait but asks nothing of the program: the wait goes on
 // until `until` or something that does.
 void WaylandDevice::waitForEvents(std::optional<MonotonicTime> until) {
-    const Wayland& w = *w_;
+    Wayland& w = *w_;
+    // A short wait, between a pattern's frames, sleeps on the signals alone and takes what
+    // the compositor sent after it: the buffers it gives back would wake it once more a
+    // frame. (`until` is no later than a held key's next repeat.)
+    if (until && *until - std::chrono::steady_clock::now() <= kUnwatchedWait) {
+        if (w.unflushed && !w.lost) w.flush();
+        if (!pendingTerminationSignal()) sleepUntilReadable(-1, until);
+        takeEvents(false, std::nullopt);
+        repeatHeldKey();
+        beeper_.releaseIfPlayed();
+        return;
+    }
     for (;;) {
         const std::uint64_t seen = w.news;
-        takeEvents(true, until);
-        if (w.news != seen || w.lost || pendingTerminationSignal()) break;
+        // A key pressed meanwhile may repeat before `until`.
+        std::optional<MonotonicTime> wake = until;
+        if (auto repeat = w.repeat.due()) wake = std::min(wake.value_or(*repeat), *repeat);
+        takeEvents(true, wake);
+        bool repeated = repeatHeldKey();
+        if (repeated || w.news != seen || w.lost || pendingTerminationSignal()) break;
         if (until && std::chrono::steady_clock::now() >= *until) break;
     }
     beeper_.releaseIfPlayed();
+}
+
+bool WaylandDevice::repeatHeldKey() {
+    Wayland& w = *w_;
+    int repeats = w.repeat.take(std::chrono::steady_clock::now(), kTypeAheadLimit);
+    for (int i = 0; i < repeats; ++i) handleKey(*w.repeat.heldKey(), true);
+    return repeats > 0;
+}
+
+std::optional<MonotonicTime> WaylandDevice::ownDeadline() {
+    std::optional<MonotonicTime> soonest = beeper_.releaseDue();
+    if (auto repeat = w_->repeat.due()) soonest = std::min(soonest.value_or(*repeat), *repeat);
+    return soonest;
 }
 
 std::optional<ProgramEnded> WaylandDevice::endAsked() {
@@ -636,17 +695,19 @@ std::optional<ProgramEnded> WaylandDevice::endAsked() {
     return std::nullopt;
 }
 
-void WaylandDevice::handleKey(std::uint32_t key) {
+void WaylandDevice::handleKey(std::uint32_t key, bool repeated) {
     Wayland& w = *w_;
     if (!w.keyState) return;
-    xkb_keycode_t code = key + 8; // evdev's codes, as xkb numbers them
+    xkb_keycode_t code = key + kEvdevToXkb;
     char text[64];
     xkb_state_key_get_utf8(w.keyState, code, text, sizeof text);
     PressedKey pressed{
         xkb_state_key_get_one_sym(w.keyState, code), text,
         xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0,
         xkb_state_mod_name_is_active(w.keyState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0};
-    switch (windowCommandOf(pressed)) {
+    WindowCommand command = windowCommandOf(pressed);
+    if (command != WindowCommand::none && repeated) return; // a window's control acts once a press
+    switch (command) {
     case WindowCommand::toggleFullscreen:
         if (w.fullscreen)
             libdecor_frame_unset_fullscreen(w.frame);
@@ -673,27 +734,18 @@ void WaylandDevice::savePicture() {
 }
 
 // The window's black and the picture's place on it, after a new size or scale. The
-// compositor scales the picture: by the largest whole number of output pixels a picture
-// pixel that fits, so that it stays pixel-exact.
+// picture's buffers are made anew at its new scale.
 void WaylandDevice::layOut() {
     Wayland& w = *w_;
     w.scale = w.currentScale();
-    auto toPixels = [&](int units) {
-        return int(std::lround(double(units) * w.scale / kWholeScale));
-    };
-    auto toUnits = [&](int pixels) {
-        return int(std::lround(double(pixels) * kWholeScale / w.scale));
-    };
-    if (w.pictureViewport) {
-        OutputRect place = centredPicture(toPixels(w.width), toPixels(w.height));
-        int width = std::max(1, toUnits(place.width)), height = std::max(1, toUnits(place.height));
-        wp_viewport_set_destination(w.pictureViewport, width, height);
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - width) / 2,
-                                   (w.height - height) / 2);
-    } else { // the picture's own size, which the output's scale enlarges
-        wl_subsurface_set_position(w.pictureOnWindow, (w.width - kScreenWidth) / 2,
-                                   (w.height - kScreenHeight) / 2);
-    }
+    w.placement = placePicture(w.width, w.height, w.scale);
+    const PicturePlacement& p = w.placement;
+    if (w.pictureViewport)
+        wp_viewport_set_destination(w.pictureViewport, p.width, p.height);
+    else // the output's whole scale, which the buffer's size is a multiple of
+        wl_surface_set_buffer_scale(w.picture, w.scale / kWholeScale);
+    wl_subsurface_set_position(w.pictureOnWindow, p.x, p.y);
+    if (p.bufferWidth != w.bufferWidth || p.bufferHeight != w.bufferHeight) w.dropPictureBuffers();
     bool stretched = w.backgroundViewport != nullptr;
     if (w.makeBlack(stretched ? 1 : w.width, stretched ? 1 : w.height)) {
         if (stretched) wp_viewport_set_destination(w.backgroundViewport, w.width, w.height);
@@ -732,10 +784,16 @@ void WaylandDevice::show(GivenPicture& given) {
 // parts damaged.
 void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool whole) {
     Wayland& w = *w_;
-    if (!w.buffers[0].buffer && !w.makePictureBuffers(kScreenWidth, kScreenHeight)) {
+    const PicturePlacement& place = w.placement;
+    if (!w.buffers[0].buffer && !w.makePictureBuffers(place.bufferWidth, place.bufferHeight)) {
         w.dropPictureBuffers();
         return;
     }
+    const int scale = place.pictureScale, stride = w.bufferWidth;
+    // A rectangle of the picture, in the buffer's pixels.
+    auto inBuffer = [&](const PictureRect& r) {
+        return PictureRect{r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+    };
     // A free one, the one shown longest ago first: it has had the most time to come back.
     int pick = -1;
     for (int step = 1; step <= kBufferCount && pick < 0; ++step) {
@@ -751,13 +809,14 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         const Buffer& latest = w.buffers[w.shown];
         if (b.owedAll)
             std::memcpy(b.pixels, latest.pixels,
-                        sizeof(std::uint32_t) * kScreenWidth * kScreenHeight);
+                        sizeof(std::uint32_t) * std::size_t(stride) * w.bufferHeight);
         else
-            for (const PictureRect& r : b.owed)
+            for (const PictureRect& owed : b.owed) {
+                PictureRect r = inBuffer(owed);
                 for (int y = r.y; y < r.y + r.height; ++y)
-                    std::memcpy(b.pixels + y * kScreenWidth + r.x,
-                                latest.pixels + y * kScreenWidth + r.x,
+                    std::memcpy(b.pixels + y * stride + r.x, latest.pixels + y * stride + r.x,
                                 sizeof(std::uint32_t) * r.width);
+            }
     }
     b.owed.clear();
     b.owedAll = false;
@@ -765,14 +824,19 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
     std::uint32_t colours[kAttributeCount];
     for (int a = 0; a < kAttributeCount; ++a) {
         const Rgb6& c = (*picture.palette)[a];
-        colours[a] = std::uint32_t(eightBitLevel(c.red)) << 16 |
+        colours[a] = kOpaque | std::uint32_t(eightBitLevel(c.red)) << 16 |
                      std::uint32_t(eightBitLevel(c.green)) << 8 | eightBitLevel(c.blue);
     }
+    // Each picture pixel a square of `scale` x `scale` buffer pixels: a row drawn once,
+    // then copied to the square's other rows.
     for (const PictureRect& r : changes)
         for (int y = r.y; y < r.y + r.height; ++y) {
             const std::uint8_t* source = &(*picture.pixels)[std::size_t(y) * kScreenWidth + r.x];
-            std::uint32_t* row = b.pixels + y * kScreenWidth + r.x;
-            for (int x = 0; x < r.width; ++x) row[x] = colours[source[x]];
+            std::uint32_t* row = b.pixels + std::size_t(y) * scale * stride + r.x * scale;
+            for (int x = 0; x < r.width; ++x)
+                std::fill_n(row + x * scale, scale, colours[source[x]]);
+            for (int copy = 1; copy < scale; ++copy)
+                std::memcpy(row + copy * stride, row, sizeof(std::uint32_t) * r.width * scale);
         }
     for (Buffer& other : w.buffers) {
         if (&other == &b) continue;
@@ -786,8 +850,10 @@ void WaylandDevice::drawChanges(const std::vector<PictureRect>& changes, bool wh
         }
     }
     wl_surface_attach(w.picture, b.buffer, 0, 0);
-    for (const PictureRect& r : changes)
+    for (const PictureRect& change : changes) {
+        PictureRect r = inBuffer(change);
         wl_surface_damage_buffer(w.picture, r.x, r.y, r.width, r.height);
+    }
     wl_surface_commit(w.picture);
     b.busy = true;
     w.shown = pick;
@@ -806,3 +872,12 @@ LocalTime WaylandDevice::localTime() {
 void WaylandDevice::writeTerminal(std::string_view utf8, bool isError) {
     writeToTerminal(utf8, isError);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// libdecor 0.1.1 (Debian 12's) makes a window's server-side decoration object where the
+// compositor offers them and never destroys it, although the window is given back
+// (libdecor_frame_unref): 80 bytes once a run, libdecor's own, not to hide ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdecor_decorate\n";
+}
+#endif

@@ -1,14 +1,16 @@
 #pragma once
 // The desktop device under Wayland, without SDL's video: libwayland-client and xdg-shell
 // for the window (full screen at first, Alt+Enter switches to a window and back), libdecor
-// for its decorations where the compositor draws none, xkbcommon for the keys, SDL's audio
-// alone for the beep. Nothing loads EGL, OpenGL or a GPU driver.
+// for its decorations where the compositor draws none, xkbcommon for the keys (a held key
+// repeating as the compositor says, through the frame loop's deadlines), SDL's audio alone
+// for the beep. Nothing loads EGL, OpenGL or a GPU driver.
 //
 // The window is a black surface (one pixel, stretched by the compositor) with the picture
-// on a subsurface in its middle. The picture's two shared-memory buffers hold its 640 x 480
-// pixels only, and the compositor enlarges them (the viewporter) by the largest whole
-// number of output pixels a picture pixel that fits, on a scaled or fractionally scaled
-// output too, so the picture stays pixel-exact at any size for the memory of the smallest.
+// on a subsurface in its middle. The picture's two shared-memory buffers hold it at the
+// largest whole number of output pixels a picture pixel that fits, and the compositor is
+// asked to show them one buffer pixel to an output pixel (the viewporter), on a scaled or
+// fractionally scaled output too: it has nothing to smooth (weston would), and the picture
+// stays pixel-exact.
 // Only the tiles that changed since the last present are drawn into a buffer and damaged,
 // at most once a display refresh.
 #include "app/command_line.h"
@@ -53,16 +55,20 @@ class WaylandDevice : public Device, public FrameHost {
     void stepped(const Step& step) override {
         if (step.chequeBegun) cheque_ = *step.chequeBegun;
     }
-    std::optional<MonotonicTime> ownDeadline() override { return beeper_.releaseDue(); }
+    // The beep's sound output to give back, a held key's next repeat.
+    std::optional<MonotonicTime> ownDeadline() override;
     std::optional<ProgramEnded> endAsked() override;
     bool hasWindow() override;
 
     struct Wayland; // the compositor's objects, and what it has told us
-    // A key pressed on the keyboard, as the compositor numbers it.
-    void handleKey(std::uint32_t key);
+    // A key pressed on the keyboard, as the compositor numbers it, or `repeated` as it is
+    // held.
+    void handleKey(std::uint32_t key, bool repeated);
 
   private:
     void takeEvents(bool wait, std::optional<MonotonicTime> until);
+    // Types the repeats of the key held that have fallen due; false if none had.
+    bool repeatHeldKey();
     void layOut();
     void drawChanges(const std::vector<PictureRect>& changes, bool whole);
     void savePicture();

@@ -13,7 +13,6 @@ fullscreen_mode() {
     swaymsg -s "$socket" -t get_tree 2>/dev/null |
         awk '/"fullscreen_mode":/ {mode = $2} /"app_id": "cheque12"/ {sub(",", "", mode); print mode; exit}'
 }
-alt_enter() { wtype -s 200 -M alt -k Return -m alt -s 200 || fail "wtype could not type Alt+Return"; }
 
 start_program
 wait_for_window

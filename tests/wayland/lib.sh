@@ -1,8 +1,9 @@
 # Helpers for the end-to-end tests under Wayland: the program in its own headless sway
 # (wlroots' headless backend, with a seat, no graphics card, pixman drawing), keys typed
-# with wtype (a virtual keyboard) and the screen read with grim. Everything else is the X
-# tests' own (tests/e2e/lib.sh): the fixed clock, the beeps, the palette and the pixel
-# checks. Source it, then call e2e_begin with the program's path.
+# with wtype (a virtual keyboard) and the screen read with grim; or in weston, in a window
+# on that sway (start_weston). Everything else is the X tests' own (tests/e2e/lib.sh): the
+# fixed clock, the beeps, the palette and the pixel checks. Source it, then call e2e_begin
+# with the program's path.
 #
 # sway will not run as root. Run as root (as on CI), the tests run it as the system user
 # cheque12-wayland, which they create once if it is missing (no home, no login shell);
@@ -15,7 +16,7 @@ E2E_DISPLAY_TOOLS="sway wtype grim setpriv"
 E2E_DISPLAY_PACKAGES="sway wtype grim"
 E2E_VIDEO=(-u DISPLAY SDL_VIDEODRIVER=wayland)
 COMPOSITOR_USER=cheque12-wayland
-COMPOSITOR_PID="" RUNTIME=""
+COMPOSITOR_PID="" RUNTIME="" WESTON_PID="" KEYS_DISPLAY=""
 
 # As root, sway runs as its own user.
 AS_COMPOSITOR_USER=()
@@ -58,6 +59,7 @@ start_compositor() {
     export XDG_RUNTIME_DIR=$RUNTIME
     WAYLAND_DISPLAY=$(compositor_socket)
     export WAYLAND_DISPLAY
+    KEYS_DISPLAY=$WAYLAND_DISPLAY # wtype types on sway's seat
     ROOT_W=${size%x*} ROOT_H=${size#*x}
     # Its output is up once a screenshot can be taken.
     wait_until 10 grim -t ppm /dev/null 2>/dev/null || fail "sway's output never came up"
@@ -73,6 +75,7 @@ compositor_socket() {
 }
 
 stop_compositor() {
+    stop_weston
     if [ -n "$COMPOSITOR_PID" ]; then
         kill -TERM -- "-$COMPOSITOR_PID" 2>/dev/null
         wait "$COMPOSITOR_PID" 2>/dev/null
@@ -93,7 +96,13 @@ wait_for_window() {
 # capture: the whole output as raw RGB in $SHOT, and where the picture lies on it.
 capture() {
     SHOT=$WORK/shot.rgb
-    grim -t ppm - | convert ppm:- -depth 8 "rgb:$SHOT" || fail "screen capture failed"
+    if [ -n "$WESTON_PID" ]; then
+        weston_screenshot && convert "$WORK/weston-shot.png" -depth 8 "rgb:$SHOT" ||
+            fail "screen capture failed"
+        weston_picture_place && return 0
+    else
+        grim -t ppm - | convert ppm:- -depth 8 "rgb:$SHOT" || fail "screen capture failed"
+    fi
     WIN_X=0 WIN_Y=0 WIN_W=$ROOT_W WIN_H=$ROOT_H
     place_picture
 }
@@ -111,6 +120,13 @@ enlarged_exactly() {
     return 1
 }
 
+# shows_contact_screen: the last capture's picture is the contact screen, pixel for pixel.
+shows_contact_screen() {
+    save_picture contact
+    [ "$(compare -metric AE "$(dirname "${BASH_SOURCE[0]}")/../data/contact_screen.png" \
+        "$WORK/contact.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]
+}
+
 # press KEY...: each key typed on a virtual keyboard. wtype makes a new one for each run,
 # with a keymap of its own. Typed at once, SDL 2.26's Wayland keyboard now and then loses
 # such a key, or crashes on it (SIGSEGV in xkb_keymap_key_get_syms_by_level); with a
@@ -118,7 +134,83 @@ enlarged_exactly() {
 press() {
     local key
     for key in "$@"; do
-        wtype -s 200 -k "$key" -s 200 || fail "wtype could not type $key"
+        WAYLAND_DISPLAY=$KEYS_DISPLAY wtype -s 200 -k "$key" -s 200 || fail "wtype could not type $key"
         sleep 0.06
     done
+}
+
+alt_enter() {
+    WAYLAND_DISPLAY=$KEYS_DISPLAY wtype -s 200 -M alt -k Return -m alt -s 200 ||
+        fail "wtype could not type Alt+Return"
+}
+
+# hold KEY MILLISECONDS: KEY pressed, held that long, let go. The compositor only says how
+# fast keys repeat; the program makes the repeats.
+hold() {
+    WAYLAND_DISPLAY=$KEYS_DISPLAY wtype -s 200 -P "$1" -s "$2" -p "$1" -s 200 ||
+        fail "wtype could not hold $1"
+}
+
+# start_weston [WIDTHxHEIGHT [SCALE]]: weston (its desktop shell, pixman drawing) in a
+# window on the sway started before, with an output that size in its own units and that
+# scale (1 unless given); the program and the screenshots go to it. Weston draws no
+# window decorations: libdecor draws the program's own. Its keyboard is sway's: keys typed
+# on sway's virtual keyboards reach weston's window and then the program's. Weston gives a
+# window the keyboard only if it has one as the window opens, so one virtual keyboard is
+# kept for the test's length. Its --debug lets any client take screenshots, and tell
+# where each surface is.
+start_weston() {
+    local size=${1:-1280x1024} scale=${2:-1} socket=weston-0
+    WAYLAND_DISPLAY=$KEYS_DISPLAY wtype -s 120000 &
+    OTHER_PIDS+=($!)
+    setsid "${AS_COMPOSITOR_USER[@]}" env -i PATH="$PATH" HOME="$RUNTIME" XDG_RUNTIME_DIR="$RUNTIME" \
+        WAYLAND_DISPLAY="$KEYS_DISPLAY" weston --no-config --backend=wayland-backend.so --use-pixman \
+        --width="${size%x*}" --height="${size#*x}" --scale="$scale" --socket="$socket" --debug \
+        >"$WORK/weston.log" 2>&1 &
+    WESTON_PID=$!
+    WESTON_SCALE=$scale
+    ROOT_W=$((${size%x*} * scale)) ROOT_H=$((${size#*x} * scale))
+    wait_until 10 test -S "$RUNTIME/$socket" || fail "weston did not start: $(tail -n 3 "$WORK/weston.log")"
+    export WAYLAND_DISPLAY=$socket
+    wait_until 10 weston_screenshot || fail "weston's output never came up"
+}
+
+stop_weston() {
+    [ -n "$WESTON_PID" ] || return 0
+    kill -TERM -- "-$WESTON_PID" 2>/dev/null
+    wait "$WESTON_PID" 2>/dev/null
+    wait_until 5 eval '! kill -0 -- "-$WESTON_PID" 2>/dev/null' || kill -KILL -- "-$WESTON_PID" 2>/dev/null
+    WESTON_PID=""
+    export WAYLAND_DISPLAY=$KEYS_DISPLAY
+}
+
+# weston_screenshot: weston's output as $WORK/weston-shot.png (weston-screenshooter
+# writes into the current folder, under a name of its own).
+weston_screenshot() {
+    rm -rf "$WORK/shots" && mkdir "$WORK/shots" || return 1
+    (cd "$WORK/shots" && weston-screenshooter >/dev/null 2>&1) &&
+        mv "$WORK"/shots/*.png "$WORK/weston-shot.png" 2>/dev/null
+}
+
+# weston_picture_place: where weston shows the program's picture, from its view of its
+# surfaces: the program's 4:3 subsurface a whole number of times 640 x 480 output pixels
+# (libdecor's are the title bar and the shadow). Sets SCALE, PIC_X, PIC_Y; false while
+# there is none.
+weston_picture_place() {
+    local place
+    place=$(timeout 5 weston-debug scene-graph 2>/dev/null | awk -v pid="$PROGRAM_PID" -v scale="$WESTON_SCALE" '
+        /^\tView / { mine = index($0, "role wl_subsurface, PID " pid ",") > 0 }
+        mine && /position:/ {
+            gsub(/[(),]/, " ")
+            w = ($5 - $2) * scale; h = ($6 - $3) * scale
+            if (w * 3 == h * 4 && w % 640 == 0 && w > 0) { print w / 640, $2 * scale, $3 * scale; exit }
+        }')
+    [ -n "$place" ] || return 1
+    read -r SCALE PIC_X PIC_Y <<<"$place"
+}
+
+# program_subsurfaces: how many subsurfaces the program has on weston: its picture, and
+# libdecor's decorations.
+program_subsurfaces() {
+    timeout 5 weston-debug scene-graph 2>/dev/null | grep -c "role wl_subsurface, PID $PROGRAM_PID,"
 }

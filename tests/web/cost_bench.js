@@ -1,9 +1,11 @@
 // What pages cost in headless Chromium with software compositing, measured in one run so
 // that the ratios hold on a busy machine: the CPU time of all of Chromium's processes
-// (from /proc) and the page's own task time (CDP TaskDuration), while drawing patterns and
-// while waiting for a key; with a fresh browser for each page and each repetition, the
-// pages taking turns. For pages that name their cheque in the address, also the time to
-// re-create the 1st, 100th and 1,000th cheque of a run. Not a test: it judges nothing.
+// (from /proc) and the page's own task time (CDP TaskDuration, a wall-clock figure that a
+// busy machine inflates, and the CPU time of the renderer's main thread from /proc), while
+// drawing patterns and while waiting for a key; with a fresh browser for each page and
+// each repetition, the pages taking turns. For pages that name their cheque in the
+// address, also the time to re-create the 1st, 100th and 1,000th cheque of a run. Not a
+// test: it judges nothing.
 //   node cost_bench.js [--runs N] NAME=SITE_DIR...
 'use strict';
 const fs = require('node:fs');
@@ -15,25 +17,36 @@ const ZONE = 'Europe/London';
 const PATTERNS = [2, 3, 4, 5]; // measured; the first is left to the start-up
 const TICKS = 100; // clock ticks a second, in /proc/PID/stat
 
-// The CPU seconds of `root` and every process under it, by Chromium's process type.
+// The fields after the name in a /proc stat file: [1] the parent, [11] and [12] user and
+// system time in clock ticks.
+function statFields(file) {
+  const stat = fs.readFileSync(file, 'utf8');
+  return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+}
+const cpuSeconds = fields => (Number(fields[11]) + Number(fields[12])) / TICKS;
+
+// The CPU seconds of `root` and every process under it, by Chromium's process type, and
+// of the renderers' main threads (the page's own tasks, which TaskDuration counts in
+// wall-clock time).
 function processSeconds(root) {
   const parents = new Map(), info = new Map();
   for (const pid of fs.readdirSync('/proc').filter(name => /^\d+$/.test(name))) {
     try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const fields = statFields(`/proc/${pid}/stat`);
       const type = (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').match(/--type=([a-z-]+)/) || [, 'browser'])[1];
       parents.set(pid, fields[1]);
-      info.set(pid, { type, seconds: (Number(fields[11]) + Number(fields[12])) / TICKS });
+      const main = type === 'renderer' ? cpuSeconds(statFields(`/proc/${pid}/task/${pid}/stat`)) : 0;
+      info.set(pid, { type, seconds: cpuSeconds(fields), main });
     } catch (e) { /* gone meanwhile */ }
   }
-  const byType = { all: 0 };
-  for (const [pid, { type, seconds }] of info) {
+  const byType = { all: 0, main: 0 };
+  for (const [pid, { type, seconds, main }] of info) {
     let p = pid;
     while (p && p !== String(root) && p !== '1' && p !== '0') p = parents.get(p);
     if (p !== String(root)) continue;
     byType[type] = (byType[type] || 0) + seconds;
     byType.all += seconds;
+    byType.main += main;
   }
   return byType;
 }
@@ -119,16 +132,22 @@ const spread = values => `${median(values).toFixed(2)} (${Math.min(...values).to
                   `patterns ${result.drawing.map(s => s.seconds.toFixed(1)).join(' ')} s`);
     }
   }
-  console.log('\nmedian (lowest-highest) over every measured pattern of every run, % of one core');
+  console.log('\nmedian (lowest-highest) over every measured pattern of every run, % of one core; ' +
+              `×: against ${sites[0].name}'s median`);
   const rows = [['drawing, all Chromium processes', r => r.drawing, 'all'], ['drawing, renderer', r => r.drawing, 'renderer'],
                 ['drawing, GPU process', r => r.drawing, 'gpu-process'], ['drawing, browser', r => r.drawing, 'browser'],
                 ['drawing, utility (audio, network)', r => r.drawing, 'utility'],
-                ['drawing, TaskDuration', r => r.drawing, 'task'], ['waiting, all Chromium processes', r => r.waiting, 'all'],
+                ['drawing, TaskDuration', r => r.drawing, 'task'], ['drawing, renderer main thread', r => r.drawing, 'main'],
+                ['waiting, all Chromium processes', r => r.waiting, 'all'],
                 ['waiting, renderer', r => r.waiting, 'renderer'], ['waiting, GPU process', r => r.waiting, 'gpu-process'],
                 ['waiting, browser', r => r.waiting, 'browser'], ['waiting, utility', r => r.waiting, 'utility'],
                 ['waiting, TaskDuration', r => r.waiting, 'task']];
+  // Each later page's median also as a ratio to the first page's, where that is more than
+  // a few clock ticks.
   for (const [label, part, key] of rows) {
-    const cells = sites.map(site => spread(site.results.flatMap(r => part(r).map(s => s[key] || 0))));
+    const values = sites.map(site => site.results.flatMap(r => part(r).map(s => s[key] || 0)));
+    const cells = values.map((v, i) => spread(v) + (i > 0 && median(values[0]) >= 1
+      ? `, ×${(median(v) / median(values[0])).toFixed(2)}` : ''));
     console.log(`| ${label} | ${cells.join(' | ')} |`);
   }
   for (const site of sites) {

@@ -4,7 +4,9 @@
 // tap or click on the picture after a pattern starting the next cheque, and the three
 // buttons doing what their keys do. On a phone or tablet the picture and the buttons are
 // kept together, the two centred as a group: the buttons under the picture when it is
-// held upright, beside it when a phone is held sideways. Saves the phone's picture for
+// held upright, beside it when a phone is held sideways; and nothing moves under a finger
+// while the notes that go by themselves go (the loading note, the sound note at the first
+// touch), so that a tap lands on the button it began on. Saves the phone's picture for
 // README when asked.
 //   node screens_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL
 'use strict';
@@ -48,17 +50,23 @@ h.main(async ({ browser, url, snapshotTool }) => {
   const expected = { first: native([]), second: native(['--pattern', '2']),
                      contact: native(['--pattern', '2', '--contact']) };
 
-  const cases = SCREENS.map(([name, width, height, ratio, touch]) => [name, async () => {
+  // A page on the emulated screen, its clock at INSTANT in New York.
+  const openScreen = async (width, height, ratio, touch) => {
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', error => errors.push(String(error)));
+    const session = await page.createCDPSession();
+    await session.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: touch });
+    await session.send('Emulation.setTouchEmulationEnabled', touch ? { enabled: true, maxTouchPoints: 5 } : { enabled: false });
+    await session.send('Emulation.setTimezoneOverride', { timezoneId: 'America/New_York' });
+    await page.evaluateOnNewDocument(h.instrumentPage, INSTANT);
+    await page.goto(url, { waitUntil: 'load' });
+    return { page, session, errors };
+  };
+
+  const screenCases = SCREENS.map(([name, width, height, ratio, touch]) => [name, async () => {
+    const { page, session, errors } = await openScreen(width, height, ratio, touch);
     try {
-      const session = await page.createCDPSession();
-      await session.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: ratio, mobile: touch });
-      await session.send('Emulation.setTouchEmulationEnabled', touch ? { enabled: true, maxTouchPoints: 5 } : { enabled: false });
-      await session.send('Emulation.setTimezoneOverride', { timezoneId: 'America/New_York' });
-      await page.evaluateOnNewDocument(h.instrumentPage, INSTANT);
-      await page.goto(url, { waitUntil: 'load' });
       const phase = () => page.evaluate(() => cheque12Page.phase);
       const waitPhase = async (want, what) => assert.ok(await h.waitFor(async () => (await phase()) === want, 60),
                                                         `${what}: the page never said '${want}' (${await phase()})`);
@@ -112,5 +120,54 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }
   }]);
-  return h.runCases(cases);
+
+  // A finger on a button from the moment the page has loaded until the notes that go by
+  // themselves have gone (the sound note goes at the first touch): where the bar's buttons
+  // are must not change meanwhile, and the tap is that button's click.
+  const tapCases = SCREENS.filter(screen => screen[4]).map(([name, width, height, ratio, touch]) => [
+    `${name}: a tap lands on the button it began on`, async () => {
+      const { page, session } = await openScreen(width, height, ratio, touch);
+      try {
+        const buttons = () => page.evaluate(() => [...document.querySelectorAll('#bar button')].map(
+          b => `${b.textContent.trim()} ${JSON.stringify(b.getBoundingClientRect().toJSON())}`));
+        await page.evaluate(() => {
+          window.tapped = [];
+          document.addEventListener('click', event => tapped.push(event.target.closest('button')?.textContent.trim()), true);
+        });
+        const notes = () => page.evaluate(() => ({ loading: !document.getElementById('status').hidden,
+                                                   sound: !document.getElementById('sound-note').hidden }));
+        assert.ok((await notes()).sound, 'the sound note is shown before the first touch');
+        const target = '#keys button[data-key="32"]';
+        const box = await page.$eval(target, e => e.getBoundingClientRect().toJSON());
+        const point = { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+        const before = await buttons();
+        await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+        assert.ok(await h.waitFor(async () => { const n = await notes(); return !n.loading && !n.sound; }, 30),
+                  `the notes go while the finger is down: ${JSON.stringify(await notes())}`);
+        assert.deepEqual(await buttons(), before, 'the buttons stay where they were');
+        await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        assert.ok(await h.waitFor(() => page.evaluate(() => tapped.length > 0), 5), 'the tap is a click');
+        assert.deepEqual(await page.evaluate(() => tapped), [await page.$eval(target, e => e.textContent.trim())]);
+      } finally {
+        await page.close();
+      }
+    }]);
+  // A phone held sideways that is too low for the column of buttons: each button can be
+  // scrolled to, none is cut off above the top of the screen.
+  const lowScreenCase = ['640 x 310 phone, landscape: every button within reach', async () => {
+    const { page } = await openScreen(640, 310, 2, true);
+    try {
+      const reach = await page.evaluate(() => {
+        const bar = document.getElementById('bar');
+        return { scrollable: bar.scrollHeight > bar.clientHeight, top: bar.getBoundingClientRect().top,
+                 tops: [...bar.querySelectorAll('button')].filter(b => b.checkVisibility())
+                   .map(b => b.getBoundingClientRect().top) };
+      });
+      assert.ok(reach.scrollable, `the column scrolls: ${JSON.stringify(reach)}`);
+      assert.ok(reach.tops.every(top => top >= reach.top), `no button above the column's top: ${JSON.stringify(reach)}`);
+    } finally {
+      await page.close();
+    }
+  }];
+  return h.runCases([...screenCases, ...tapCases, lowScreenCase]);
 });
