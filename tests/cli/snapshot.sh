@@ -97,14 +97,14 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 --contact --gif|--contact, --icon and --gif are three different pictures
 --diff d.png|--diff goes with --verify
---dpi 600|--dpi goes with --print
---link https://example.org/|--link goes with --print
 --verify a.png --icon 16|--verify takes only --ref, --diff and --jobs
 --verify a.png --jobs 0|--jobs: '0' is not from 1 to 1024
 --verify a.png --jobs 1025|--jobs: '1025' is not from 1 to 1024
 --verify a.png --jobs two|--jobs: 'two' is not a whole number from 1 to 1024
 --verify a.png --jobs ''|--jobs needs a value
 --jobs 2|--jobs goes with --verify
+--dpi 600|--dpi goes with --print
+--link https://example.org/|--link goes with --print
 --verify a.png b.png --diff d.png|--diff marks the differences of one picture: give one FILE to verify
 --bo$'\x1b'gus|unknown option '--bo\x1bgus'
 --ref 2026-12-24T12:34:56.78/1$'\r'|--ref: unexpected '\x0d' at the end
