@@ -8,6 +8,7 @@
 #include "display/key_codes.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
+#include "tools/output_name.h"
 #include "tools/print_command.h"
 #include "tools/program_name.h"
 #include "tools/screen_run.h"
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -56,7 +58,8 @@ const char* const kUsage =
     "  name gets a PNG that names the cheque in a text chunk \"cheque12\". --icon SIZE (1 to\n"
     "  1024) writes instead the program's SIZE x SIZE icon, the pattern alone on a\n"
     "  transparent ground. --gif writes an animated GIF of the pattern growing, held at the\n"
-    "  end, looping.\n"
+    "  end, looping. A file that is there already is drawn over only when the picture is\n"
+    "  named (--ref or its parts, --keys, --contact, --icon, --gif); no name ending in .jpg.\n"
     "  --verify redraws the cheque each FILE names (or REF) and compares every pixel: FILE\n"
     "  is a PNG of the screen, indexed or in colour, or a screenshot of just the picture at\n"
     "  a whole scale, its pattern finished or still being drawn, or the contact screen; or\n"
@@ -284,6 +287,14 @@ Options parseOptions(int argc, char** argv) {
     if (o.files.size() > 1) usageMistake("unexpected argument '" + shownText(o.files[1]) + "'");
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
+    // A lone file name is what someone who means to check a picture may type: the default
+    // cheque is never drawn over a file that is there already.
+    const bool pictureAskedFor = o.referenceGiven || o.partsGiven || o.request.keys || o.request.contact ||
+                                 o.iconSize > 0 || o.gif;
+    if (std::error_code error; !pictureAskedFor && std::filesystem::exists(std::filesystem::symlink_status(o.files[0], error)))
+        usageMistake("'" + shownText(o.files[0], std::string::npos) +
+                     "' is there already: to check it, give --verify; to draw a cheque over it, name the cheque with --ref");
+    if (namesJpeg(o.files[0])) usageMistake(kNoJpeg);
     if ((o.iconSize > 0 || o.gif) && endsWith(o.files[0], ".raw"))
         usageMistake(std::string(o.gif ? "--gif writes a GIF" : "--icon writes a PNG") +
                      ", not the raw screen that an OUTPUT ending in .raw names");

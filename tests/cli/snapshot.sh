@@ -120,6 +120,21 @@ for picture in "--icon 16:--icon writes a PNG" "--gif:--gif writes a GIF"; do
         [ "$(cat "$ERR")" = "cheque12-snapshot: ${picture#*:}, not the raw screen that an OUTPUT ending in .raw names"$'\n'"$TRY" ] ||
         fail "${picture%%:*} out.raw: status $STATUS"
 done
+# A file named alone that is there already, as someone who meant to check it types it, is
+# left as it was; and no JPEG name is given bytes of another format.
+printf 'a photo of a cheque' >scan.jpg
+cp scan.jpg scan-before.jpg
+for arguments in "scan.jpg|'scan.jpg' is there already: to check it, give --verify; to draw a cheque over it, name the cheque with --ref" \
+    "--ref 2026-12-24T12:34:56.78/3 new.JPG|this tool writes no JPEG: name OUTPUT .png (or .pdf, .gif, .raw)" \
+    "--print new.jpeg|--print: this tool writes no JPEG: name OUTPUT .png (or .pdf, .gif, .raw)"; do
+    # shellcheck disable=SC2086
+    run ${arguments%%|*}
+    [ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: ${arguments#*|}"$'\n'"$TRY" ] ||
+        fail "${arguments%%|*}: status $STATUS"
+done
+cmp -s scan.jpg scan-before.jpg && [ ! -e new.JPG ] && [ ! -e new.jpeg ] || fail "a file named alone was written over"
+run --ref 2026-12-24T12:34:56.78/3 scan-before.jpg.png
+[ $STATUS -eq 0 ] || fail "a cheque named with --ref was not drawn"
 
 # The program's two names: it calls itself by the one it was called by, and by
 # cheque12-snapshot under any other. The build makes cheque12-check beside it.
