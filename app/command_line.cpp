@@ -28,7 +28,8 @@ const char* const kCommonOptionLines =
     "  --verbose       say on standard error how the picture is shown\n"
     "  --replay REF    draw again the cheque that REF names, then go on with that run:\n"
     "                  REF is the date on the cheque, the time of day that seeded the run\n"
-    "                  and the cheque's place in it, as 2026-12-24T12:34:56.78/3\n"
+    "                  and the cheque's place in it, as 2026-12-24T12:34:56.78/3, or the\n"
+    "                  text of a printed cheque's code (BASE#REF, REF~KEYID~SIGNATURE)\n"
     "  --auto SECONDS  exhibition: after a pattern, or on the contact screen, go on by\n"
     "                  itself when no key comes for SECONDS (0 to 3600)\n"
     "  --mute          no beep, and no sound output opened\n"
@@ -37,6 +38,13 @@ const char* const kCommonOptionLines =
 const char* const kEndingOptionLines =
     "  -h, --help      show this and end\n"
     "  --version       show the version and end\n";
+
+// The cheque a printed cheque's code names: its text may be an address, BASE#REF, and
+// may carry a signature, REF~KEYID~SIGNATURE, which drawing the cheque again leaves aside.
+std::string_view referenceInCode(std::string_view text) {
+    if (std::size_t hash = text.rfind('#'); hash != std::string_view::npos) text.remove_prefix(hash + 1);
+    return text.substr(0, text.find('~'));
+}
 
 } // namespace
 
@@ -99,16 +107,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         } else if (argument == "--replay") {
             auto text = value();
             if (!text) return mistake("--replay needs a cheque's reference");
-            ParsedChequeReference parsed = parseChequeReference(*text);
+            ParsedChequeReference parsed = parseChequeReference(referenceInCode(*text));
             if (auto* wrong = std::get_if<std::string>(&parsed))
-                return mistake("--replay " + std::string(*text) + ": " + *wrong);
+                return mistake("--replay " + shownText(*text) + ": " + *wrong);
             result.replay = std::get<ChequeReference>(parsed);
         } else if (argument == "--auto") {
             auto text = value();
             if (!text) return mistake("--auto needs a number of seconds");
             auto seconds = parseWholeNumber(*text, false);
             if (!seconds || *seconds > std::uint32_t(kMostAutoSeconds))
-                return mistake("--auto " + std::string(*text) +
+                return mistake("--auto " + shownText(*text) +
                                ": the seconds must be a whole number from 0 to 3600");
             options.autoSeconds = int(*seconds);
         } else if (argument == "--mute" || argument == "--sound") {

@@ -1,5 +1,7 @@
 #include "devices/desktop_command_line.h"
 
+#include "app/shown_text.h"
+
 #include <string>
 
 const HostUsage kDesktopUsage{
@@ -60,7 +62,7 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
         {"--window-id", "--window-id needs a window's id",
          [&](CommandLine&, std::string_view text) -> std::optional<std::string> {
              targetOption = "--window-id";
-             if (!drawInto(text)) return "--window-id " + std::string(text) + notAnId;
+             if (!drawInto(text)) return "--window-id " + shownText(text) + notAnId;
              return std::nullopt;
          }},
         {"--install-screensaver", "",
@@ -87,7 +89,7 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
     // says, unless that line asks for a window of the program's own.
     if (screensaverWindow && !screensaverWindow->empty() && command.windowOption.empty() &&
         !drawInto(*screensaverWindow))
-        return mistake("XSCREENSAVER_WINDOW=" + std::string(*screensaverWindow) + notAnId);
+        return mistake("XSCREENSAVER_WINDOW=" + shownText(*screensaverWindow) + notAnId);
     DesktopOptions& options = command.options;
     if (own.isScreensaver()) {
         if (!options.autoSeconds) options.autoSeconds = kScreensaverAutoSeconds;

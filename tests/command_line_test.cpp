@@ -82,10 +82,16 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
 }
 
 TEST(CommandLine, ReplayTakesOneCheckedReference) {
-    CommandLine good = parse({"--window", "--replay", "2026-12-24T12:34:56.78/3"});
-    EXPECT_EQ(good.action, Action::run);
-    ASSERT_TRUE(good.replay);
-    EXPECT_EQ(*good.replay, (ChequeReference{2026, 12, 24, 4529678, 3}));
+    // The reference, or the text of a printed cheque's code, with an address or a signature.
+    for (std::string_view given : {"2026-12-24T12:34:56.78/3", "https://example.org/cheque12/#2026-12-24T12:34:56.78/3",
+                                   "2026-12-24T12:34:56.78/3~VwyOZ4Nh~pZ4DUgrlyuI2sG",
+                                   "https://example.org/a#b/#2026-12-24T12:34:56.78/3~VwyOZ4Nh~pZ4D"}) {
+        SCOPED_TRACE(given);
+        CommandLine good = parse({"--window", "--replay", given});
+        EXPECT_EQ(good.action, Action::run);
+        ASSERT_TRUE(good.replay);
+        EXPECT_EQ(*good.replay, (ChequeReference{2026, 12, 24, 4529678, 3}));
+    }
     EXPECT_FALSE(parse({"--window"}).replay);
 
     const std::pair<std::vector<std::string_view>, std::string> mistakes[] = {
@@ -94,6 +100,12 @@ TEST(CommandLine, ReplayTakesOneCheckedReference) {
          "--replay 2026-02-30T12:00:00/1: February 2026 has days 01 to 28"},
         {{"--replay", "2026-12-24T12:34:56.78/0", "--help"},
          "--replay 2026-12-24T12:34:56.78/0: the place in the run must be 1 to 1000"},
+        {{"--replay", "https://example.org/#"},
+         "--replay https://example.org/#: a cheque's reference looks like 2026-12-24T12:34:56.78/3"},
+        // What the line said is shown escaped: it cannot move the terminal's cursor.
+        {{"--replay", "\x1b[2J2026"}, "--replay \\x1b[2J2026: the date must be YYYY-MM-DD"},
+        {{"--auto", "5\r"}, "--auto 5\\x0d: the seconds must be a whole number from 0 to 3600"},
+        {{"--window-id", "\x1b]0;x\a"}, "--window-id \\x1b]0;x\\x07: a window's id is a decimal number, or hex after 0x"},
     };
     for (const auto& [arguments, line] : mistakes) {
         CommandLine got = parse(arguments);
