@@ -250,6 +250,7 @@ verify text.png
 expect 2 "text.png: cannot check: $not_a_picture"
 verify wide.png
 expect 2 "wide.png: cannot check: $no_screen"
+mkdir a-folder.png
 while IFS='|' read -r picture reason; do
     verify $picture
     expect 2 "$picture: cannot check: $reason"
@@ -258,6 +259,7 @@ cut.png|the file is damaged or cut short (it ends inside a chunk)
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
 missing.png|No such file or directory
+a-folder.png|Is a directory
 CASES
 run --verify cheque.png --ref 2026-12-24T12:34:56.78/3x
 [ $STATUS -eq 2 ] && [ "$(head -n 1 "$ERR")" = "cheque12-snapshot: --ref: unexpected 'x' at the end" ] ||
