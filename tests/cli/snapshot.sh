@@ -97,7 +97,7 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 --contact --gif|--contact, --icon and --gif are three different pictures
 --diff d.png|--diff goes with --verify
---verify a.png --icon 16|--verify takes only --ref, --diff and --jobs
+--verify a.png --icon 16|--verify takes only --ref, --trust, --diff and --jobs
 --verify a.png --jobs 0|--jobs: '0' is not from 1 to 1024
 --verify a.png --jobs 1025|--jobs: '1025' is not from 1 to 1024
 --verify a.png --jobs two|--jobs: 'two' is not a whole number from 1 to 1024
