@@ -16,5 +16,6 @@ inline synthetic::Capture twelveMegapixelPhoto(int qrSide, std::vector<bool> qrM
     scene.lightFalloff = 0.3;
     scene.qrSide = qrSide;
     scene.qrModules = std::move(qrModules);
-    return synthetic::photograph(scene, synthetic::redrawn().frames.back(), synthetic::redrawn().palette);
+    return synthetic::photograph(scene, synthetic::redrawn().frames.back(),
+                                 synthetic::redrawn().palette);
 }

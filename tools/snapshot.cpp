@@ -322,9 +322,10 @@ Options parseOptions(int argc, char** argv) {
     // cheque is never drawn over a file that is there already.
     const bool pictureAskedFor = o.referenceGiven || o.partsGiven || o.request.keys || o.request.contact ||
                                  o.iconSize > 0 || o.gif;
-    if (std::error_code error; !pictureAskedFor && std::filesystem::exists(std::filesystem::symlink_status(o.files[0], error)))
-        usageMistake("'" + shownText(o.files[0], std::string::npos) +
-                     "' is there already: to check it, give --verify; to draw a cheque over it, name the cheque with --ref");
+    std::error_code error;
+    if (!pictureAskedFor && std::filesystem::exists(std::filesystem::symlink_status(o.files[0], error)))
+        usageMistake("'" + shownText(o.files[0], std::string::npos) + "' is there already: to check it, give " +
+                     "--verify; to draw a cheque over it, name the cheque with --ref");
     if (namesJpeg(o.files[0])) usageMistake(kNoJpeg);
     if ((o.iconSize > 0 || o.gif) && endsWith(o.files[0], ".raw"))
         usageMistake(std::string(o.gif ? "--gif writes a GIF" : "--icon writes a PNG") +
