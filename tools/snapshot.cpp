@@ -4,10 +4,12 @@
 #include "app/cheque_reference.h"
 #include "app/command_line.h"
 #include "app/shown_text.h"
+#include "app/version.h"
 #include "display/key_codes.h"
 #include "paper/printed_code.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
+#include "tools/output_name.h"
 #include "tools/print_command.h"
 #include "tools/program_name.h"
 #include "tools/screen_run.h"
@@ -21,8 +23,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -41,7 +45,7 @@ const char* const kUsage =
     "       NAME --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
     "           [--dpi N] [--paper a4|letter] OUTPUT\n"
     "       NAME --new-key KEYFILE\n"
-    "       NAME --help\n"
+    "       NAME -h | --help | --version\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
     "  the date on the cheque, the time of day that seeded the run and the cheque's place\n"
@@ -56,10 +60,12 @@ const char* const kUsage =
     "  name gets a PNG that names the cheque in a text chunk \"cheque12\". --icon SIZE (1 to\n"
     "  1024) writes instead the program's SIZE x SIZE icon, the pattern alone on a\n"
     "  transparent ground. --gif writes an animated GIF of the pattern growing, held at the\n"
-    "  end, looping.\n"
+    "  end, looping. A file that is there already is drawn over only when the picture is\n"
+    "  named (--ref or its parts, --keys, --contact, --icon, --gif); no name ending in .jpg.\n"
     "  --verify redraws the cheque each FILE names (or REF) and compares every pixel: FILE\n"
     "  is a PNG of the screen, indexed or in colour, or a screenshot of just the picture at\n"
-    "  a whole scale, its pattern finished or still being drawn, or the contact screen. It\n"
+    "  a whole scale, its pattern finished or still being drawn, or the contact screen; or\n"
+    "  a scan or photo of a printed cheque (JPEG or PNG), judged region by region. It\n"
     "  prints one line a file, in the order given, and exits with the worst status: 0 when\n"
     "  every picture is genuine, 1 when one was altered, 2 when one cannot be checked.\n"
     "  --jobs N checks N files at a time (1 to 1024; default: one for each core). --diff\n"
@@ -279,12 +285,10 @@ Options parseOptions(int argc, char** argv) {
             operandsOnly = true;
             continue;
         }
-        if (arg == "--help") {
-            std::cout << usage();
-            std::exit(finishStandardOutput(programName.c_str()));
-        }
         auto rule = std::find_if(optionRules().begin(), optionRules().end(),
                                  [&](const OptionRule& r) { return r.name == arg; });
+        if (std::find(std::begin(kPrintOptions), std::end(kPrintOptions), arg) != std::end(kPrintOptions))
+            usageMistake(arg + " goes with --print");
         if (rule == optionRules().end()) usageMistake("unknown option '" + shownText(arg) + "'");
         if (++seen[arg] > 1 && arg != "--trust") usageMistake(arg + " is given twice"); // one --trust a key
         std::string value;
@@ -314,7 +318,31 @@ Options parseOptions(int argc, char** argv) {
     if (o.files.size() > 1) usageMistake("unexpected argument '" + shownText(o.files[1]) + "'");
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
+    // A lone file name is what someone who means to check a picture may type: the default
+    // cheque is never drawn over a file that is there already.
+    const bool pictureAskedFor = o.referenceGiven || o.partsGiven || o.request.keys || o.request.contact ||
+                                 o.iconSize > 0 || o.gif;
+    std::error_code error;
+    if (!pictureAskedFor && std::filesystem::exists(std::filesystem::symlink_status(o.files[0], error)))
+        usageMistake("'" + shownText(o.files[0], std::string::npos) + "' is there already: to check it, give " +
+                     "--verify; to draw a cheque over it, name the cheque with --ref");
+    if (namesJpeg(o.files[0])) usageMistake(kNoJpeg);
+    if ((o.iconSize > 0 || o.gif) && endsWith(o.files[0], ".raw"))
+        usageMistake(std::string(o.gif ? "--gif writes a GIF" : "--icon writes a PNG") +
+                     ", not the raw screen that an OUTPUT ending in .raw names");
     return o;
+}
+
+// --help (or -h) and --version, anywhere before "--", whatever else the line asks for:
+// they only print.
+void answerHelpOrVersion(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const auto operands = std::find(args.begin(), args.end(), "--");
+    const auto asked = [&](std::string_view option) { return std::find(args.begin(), operands, option) != operands; };
+    if (asked("--help") || asked("-h")) std::cout << usage();
+    else if (asked("--version")) std::cout << programName << " " << kVersion << "\n";
+    else return;
+    std::exit(finishStandardOutput(programName.c_str()));
 }
 
 RunScreens drawn(const ScreenRequest& request) {
@@ -351,6 +379,7 @@ int verify(const Options& o) {
     options.diff = o.diff;
     int jobs = o.jobs > 0 ? o.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     int worst = kGenuine;
+    int writeError = 0; // the first, whose reason is the one to give
     verifyFiles(o.files, options, jobs, [&](const VerifyResult& result) {
         worst = std::max(worst, result.status);
         if (result.failed) {
@@ -358,16 +387,17 @@ int verify(const Options& o) {
             return;
         }
         std::printf("%s\n", result.line.c_str());
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0 && !writeError) writeError = errno;
     });
     // A verdict that could not be written is none.
-    return finishStandardOutput(programName.c_str()) == 0 ? worst : kCannotCheck;
+    return finishStandardOutput(programName.c_str(), false, writeError) == 0 ? worst : kCannotCheck;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     programName = nameCalledBy(argc > 0 ? argv[0] : nullptr);
+    answerHelpOrVersion(argc, argv);
     if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
     if (o.verify) return verify(o);
