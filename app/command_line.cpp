@@ -28,15 +28,23 @@ const char* const kCommonOptionLines =
     "  --verbose       say on standard error how the picture is shown\n"
     "  --replay REF    draw again the cheque that REF names, then go on with that run:\n"
     "                  REF is the date on the cheque, the time of day that seeded the run\n"
-    "                  and the cheque's place in it, as 2026-12-24T12:34:56.78/3\n"
+    "                  and the cheque's place in it, as 2026-12-24T12:34:56.78/3, or the\n"
+    "                  text of a printed cheque's code (BASE#REF, REF~KEYID~SIGNATURE)\n"
     "  --auto SECONDS  exhibition: after a pattern, or on the contact screen, go on by\n"
     "                  itself when no key comes for SECONDS (0 to 3600)\n"
     "  --mute          no beep, and no sound output opened\n"
     "  --sound         beep after each pattern (the default, but for a screensaver)\n";
 
 const char* const kEndingOptionLines =
-    "  --help          show this and end\n"
+    "  -h, --help      show this and end\n"
     "  --version       show the version and end\n";
+
+// The cheque a printed cheque's code names: its text may be an address, BASE#REF, and
+// may carry a signature, REF~KEYID~SIGNATURE, which drawing the cheque again leaves aside.
+std::string_view referenceInCode(std::string_view text) {
+    if (std::size_t hash = text.rfind('#'); hash != std::string_view::npos) text.remove_prefix(hash + 1);
+    return text.substr(0, text.find('~'));
+}
 
 } // namespace
 
@@ -68,6 +76,8 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         result.mistake = std::move(line);
         return result; // the first mistake is the one reported
     };
+    // --help and --version answer whatever else the line asks for, but not a mistake.
+    std::optional<CommandLine::Action> answer;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
         auto value = [&]() -> std::optional<std::string_view> {
@@ -86,9 +96,9 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             }
             if (auto wrong = hostOption->take(result, text)) return mistake(std::move(*wrong));
         } else if (argument == "--help" || argument == "-h") {
-            result.action = CommandLine::Action::help;
+            answer = CommandLine::Action::help;
         } else if (argument == "--version") {
-            result.action = CommandLine::Action::version;
+            if (answer != CommandLine::Action::help) answer = CommandLine::Action::version;
         } else if (argument == "--window" || argument == "--fullscreen") {
             options.fullscreen = argument == "--fullscreen";
             result.windowOption = argument;
@@ -97,16 +107,16 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
         } else if (argument == "--replay") {
             auto text = value();
             if (!text) return mistake("--replay needs a cheque's reference");
-            ParsedChequeReference parsed = parseChequeReference(*text);
+            ParsedChequeReference parsed = parseChequeReference(referenceInCode(*text));
             if (auto* wrong = std::get_if<std::string>(&parsed))
-                return mistake("--replay " + std::string(*text) + ": " + *wrong);
+                return mistake("--replay " + shownText(*text) + ": " + *wrong);
             result.replay = std::get<ChequeReference>(parsed);
         } else if (argument == "--auto") {
             auto text = value();
             if (!text) return mistake("--auto needs a number of seconds");
             auto seconds = parseWholeNumber(*text, false);
             if (!seconds || *seconds > std::uint32_t(kMostAutoSeconds))
-                return mistake("--auto " + std::string(*text) +
+                return mistake("--auto " + shownText(*text) +
                                ": the seconds must be a whole number from 0 to 3600");
             options.autoSeconds = int(*seconds);
         } else if (argument == "--mute" || argument == "--sound") {
@@ -117,13 +127,14 @@ CommandLine parseCommandLine(std::span<const std::string_view> arguments,
             return mistake(line.append(shownText(argument)).append("'"));
         }
     }
+    if (answer) result.action = *answer;
     return result;
 }
 
-int finishStandardOutput(const char* program, bool startedWithoutIt) {
+int finishStandardOutput(const char* program, bool startedWithoutIt, int earlierError) {
     errno = 0;
-    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    int error = errno;
+    bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) || earlierError;
+    int error = earlierError ? earlierError : errno;
     if (startedWithoutIt && !failed) {
         failed = true; // what was written went to /dev/null, as to no output at all
         error = EBADF;

@@ -68,8 +68,9 @@ std::optional<std::uint32_t> parseWholeNumber(std::string_view text, bool hexAll
 // Flushes and closes standard output after --help or --version. A write that failed
 // (a full disk, a closed pipe, or no standard output at all: the program was started
 // with it closed, and it has been put on /dev/null since) is said on standard error, as
-// GNU tools do: the status is then 1, not 0.
-int finishStandardOutput(const char* program, bool startedWithoutIt = false);
+// GNU tools do: the status is then 1, not 0. earlierError: the errno of a flush that
+// failed before, which is then the reason given (the stream's error flag keeps no errno).
+int finishStandardOutput(const char* program, bool startedWithoutIt = false, int earlierError = 0);
 
 // What a desktop main does before any display: prints the usage, the version or the
 // mistake, and gives the status to end with; nullopt when the program is to run, or

@@ -41,6 +41,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::map<std::string, std::vector<double>> seconds_;
 };
 
+// A ratio printed after the run: two benchmarks' medians, each shown beside it in
+// milliseconds, or as so many verdicts a second where an iteration gives several.
+struct Ratio {
+    const char* what;
+    const char* numerator;
+    const char* denominator;
+    int decimals;               // of the ratio
+    int millisecondDecimals;    // of each median
+    int verdictsAnIteration = 0; // > 0: each median shown as verdicts a second
+
+    std::string shown(double seconds) const {
+        char text[48];
+        if (verdictsAnIteration > 0)
+            std::snprintf(text, sizeof text, "%.0f verdicts a second", verdictsAnIteration / seconds);
+        else
+            std::snprintf(text, sizeof text, "%.*f ms", millisecondDecimals, seconds * 1e3);
+        return text;
+    }
+};
+
+const Ratio kRatios[] = {
+    {"drawing the longest cheque, extended / long double", "BM_DrawPatternLongestCheque",
+     "BM_DrawPatternLongestChequeX87", 2, 2},
+    {"a printed cheque found and refined in 12 megapixels, against reading them once", "BM_FindSlipAndRefine12MP",
+     "BM_Read12MP", 1, 1},
+    {"the verifier's redraw / the snapshot's", "BM_RedrawToCheck", "BM_RedrawForSnapshot", 2, 2},
+    {"sixteen files verified, 1 job / 4 jobs", "BM_VerifySixteenFiles/1", "BM_VerifySixteenFiles/4", 2, 0, 16},
+    {"a 12-megapixel capture checked / the verifier's redraw", "BM_CheckCapture12MP", "BM_RedrawToCheck", 1, 1},
+    {"the program's picture read, its reader / libpng", "BM_ReadPicture/0", "BM_ReadPictureWithLibpng", 2, 2},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -48,37 +79,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double extended = reporter.median("BM_DrawPatternLongestCheque");
-    double x87 = reporter.median("BM_DrawPatternLongestChequeX87");
-    if (extended > 0 && x87 > 0) {
-        std::printf("drawing the longest cheque, extended / long double: %.2f (%.2f ms / %.2f ms)\n",
-                    extended / x87, extended * 1e3, x87 * 1e3);
-    }
-    double geometry = reporter.median("BM_FindSlipAndRefine12MP");
-    double reading = reporter.median("BM_Read12MP");
-    if (geometry > 0 && reading > 0) {
-        std::printf("a printed cheque found and refined in 12 megapixels, against reading them once: %.1f (%.1f ms / %.1f ms)\n",
-                    geometry / reading, geometry * 1e3, reading * 1e3);
-    }
-    double checking = reporter.median("BM_RedrawToCheck"), snapshot = reporter.median("BM_RedrawForSnapshot");
-    if (checking > 0 && snapshot > 0) {
-        std::printf("the verifier's redraw / the snapshot's: %.2f (%.2f ms / %.2f ms)\n", checking / snapshot,
-                    checking * 1e3, snapshot * 1e3);
-    }
-    double oneJob = reporter.median("BM_VerifySixteenFiles/1"), fourJobs = reporter.median("BM_VerifySixteenFiles/4");
-    if (oneJob > 0 && fourJobs > 0) {
-        std::printf("sixteen files verified, 1 job / 4 jobs: %.2f (%.0f / %.0f verdicts a second)\n",
-                    oneJob / fourJobs, 16 / oneJob, 16 / fourJobs);
-    }
-    double capture = reporter.median("BM_CheckCapture12MP");
-    if (capture > 0 && checking > 0) {
-        std::printf("a 12-megapixel capture checked / the verifier's redraw: %.1f (%.0f ms / %.2f ms)\n",
-                    capture / checking, capture * 1e3, checking * 1e3);
-    }
-    double ours = reporter.median("BM_ReadPicture/0"), libpng = reporter.median("BM_ReadPictureWithLibpng");
-    if (ours > 0 && libpng > 0) {
-        std::printf("the program's picture read, its reader / libpng: %.2f (%.2f ms / %.2f ms)\n", ours / libpng,
-                    ours * 1e3, libpng * 1e3);
+    for (const Ratio& ratio : kRatios) {
+        double numerator = reporter.median(ratio.numerator), denominator = reporter.median(ratio.denominator);
+        if (numerator > 0 && denominator > 0)
+            std::printf("%s: %.*f (%s / %s)\n", ratio.what, ratio.decimals, numerator / denominator,
+                        ratio.shown(numerator).c_str(), ratio.shown(denominator).c_str());
     }
     benchmark::Shutdown();
     return 0;

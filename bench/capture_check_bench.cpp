@@ -1,11 +1,11 @@
 // The capture check's costs: the judging of a straightened cheque, and the whole check of a
 // 12-megapixel phone photo (found, code read, redrawn, refined, straightened, judged),
 // against the verifier's redraw (in verify_bench), which every check must make.
+#include "bench/phone_photo.h"
 #include "paper/capture_judging.h"
 #include "paper/printed_code.h"
 #include "paper/qr_encoding.h"
 #include "tests/support/synthetic_capture.h"
-#include "tests/synthetic_capture.h"
 #include "tools/capture_check.h"
 
 #include <benchmark/benchmark.h>
@@ -34,25 +34,17 @@ void BM_JudgeStraightened(benchmark::State& state) {
 }
 BENCHMARK(BM_JudgeStraightened)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-const RgbImage& twelveMegapixelPhoto() {
+// Its code the cheque's own, as the check reads it.
+const RgbImage& chequePhoto() {
     static const RgbImage photo = [] {
-        synthetic::Scene scene;
-        scene.camera = {16.5, 12, 15, 0.96, -0.03, 300};
-        scene.width = 4000;
-        scene.height = 3000;
-        scene.blurPixels = 1.2;
-        scene.noiseLevels = 4;
-        scene.lightFalloff = 0.3;
         std::optional<paper::QrModules> code = paper::encodeQrCode(printedCodeText(kCheque, ""));
-        scene.qrSide = code->size;
-        scene.qrModules = code->dark;
-        return synthetic::photograph(scene, synthetic::redrawn().frames.back(), synthetic::redrawn().palette).image;
+        return twelveMegapixelPhoto(code->size, code->dark).image;
     }();
     return photo;
 }
 
 void BM_CheckCapture12MP(benchmark::State& state) {
-    const RgbImage& photo = twelveMegapixelPhoto();
+    const RgbImage& photo = chequePhoto();
     int status = -1;
     for (auto _ : state) status = checkCapture(photo, std::nullopt, false).status;
     state.counters["status"] = status;

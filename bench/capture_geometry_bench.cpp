@@ -1,27 +1,23 @@
 // Finding and refining a printed cheque's geometry in a 12-megapixel phone photo, and,
 // for the ratio, reading the photo's pixels once (the least any check of it must do).
+#include "bench/phone_photo.h"
 #include "paper/capture_geometry.h"
-#include "tests/synthetic_capture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
+// Its code's modules at random: the geometry reads only the marks.
 const synthetic::Capture& twelveMegapixels() {
     static const synthetic::Capture capture = [] {
-        synthetic::Scene scene;
-        scene.camera = {16.5, 12, 15, 0.96, -0.03, 300};
-        scene.width = 4000;
-        scene.height = 3000;
-        scene.blurPixels = 1.2;
-        scene.noiseLevels = 4;
-        scene.lightFalloff = 0.3;
         std::mt19937 random(3);
-        scene.qrSide = 29;
-        for (int k = 0; k < 29 * 29; ++k) scene.qrModules.push_back(random() % 2);
-        return synthetic::photograph(scene, synthetic::redrawn().frames.back(), synthetic::redrawn().palette);
+        std::vector<bool> modules;
+        for (int k = 0; k < 29 * 29; ++k) modules.push_back(random() % 2);
+        return twelveMegapixelPhoto(29, std::move(modules));
     }();
     return capture;
 }

@@ -1,5 +1,7 @@
 #include "devices/desktop_command_line.h"
 
+#include "app/shown_text.h"
+
 #include <string>
 
 const HostUsage kDesktopUsage{
@@ -19,7 +21,8 @@ const HostUsage kDesktopUsage{
         "                  A screensaver takes no keys, goes on as --auto 5 and is mute unless\n"
         "                  told otherwise\n"
         "  --install-screensaver\n"
-        "                  add cheque12 to XScreenSaver's list in ~/.xscreensaver, once, and end\n",
+        "                  given alone: add cheque12 to XScreenSaver's list in ~/.xscreensaver,\n"
+        "                  once, and end\n",
 };
 
 DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arguments,
@@ -59,7 +62,7 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
         {"--window-id", "--window-id needs a window's id",
          [&](CommandLine&, std::string_view text) -> std::optional<std::string> {
              targetOption = "--window-id";
-             if (!drawInto(text)) return "--window-id " + std::string(text) + notAnId;
+             if (!drawInto(text)) return "--window-id " + shownText(text) + notAnId;
              return std::nullopt;
          }},
         {"--install-screensaver", "",
@@ -76,6 +79,9 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
         command.mistake = std::move(line);
         return result;
     };
+    // It edits a file and ends: any option beside it would go unheeded.
+    if (command.action == CommandLine::Action::hostAction && arguments.size() > 1)
+        return mistake("--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver");
     if (!targetOption.empty() && !command.windowOption.empty())
         return mistake(targetOption + " cannot be used with " + command.windowOption +
                        ": a screensaver makes no window of its own");
@@ -83,7 +89,7 @@ DesktopCommandLine parseDesktopCommandLine(std::span<const std::string_view> arg
     // says, unless that line asks for a window of the program's own.
     if (screensaverWindow && !screensaverWindow->empty() && command.windowOption.empty() &&
         !drawInto(*screensaverWindow))
-        return mistake("XSCREENSAVER_WINDOW=" + std::string(*screensaverWindow) + notAnId);
+        return mistake("XSCREENSAVER_WINDOW=" + shownText(*screensaverWindow) + notAnId);
     DesktopOptions& options = command.options;
     if (own.isScreensaver()) {
         if (!options.autoSeconds) options.autoSeconds = kScreensaverAutoSeconds;

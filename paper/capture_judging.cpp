@@ -690,6 +690,7 @@ struct CellTest {
     int row, column;
     Region region;
     Box cell;
+    bool printed; // whether the redraw has a character there
     double sigmas = -1e300, separation = 1e300;
 };
 
@@ -845,7 +846,7 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 edged ? view.registered(redrawn, bestResidual, residual) : CellView::Registered{view.residual(redrawn, still, still, bestResidual)};
             const Weights across = blurWeights(scene.sigma, redrawnFit.across, scene.samplesPerPixel);
             const Weights down = blurWeights(scene.sigma, redrawnFit.down, scene.samplesPerPixel);
-            CellTest test{row, column, field ? field->region : Region::restOfFace, cell};
+            CellTest test{row, column, field ? field->region : Region::restOfFace, cell, shown != Glyph{}};
             const Glyph* strongest = nullptr;
             auto changesFor = [&](const Glyph& g) {
                 changes.clear();
@@ -1389,8 +1390,20 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
     }
     for (const CellTest& t : cellTests)
         if (t.sigmas > kGlyphEvidence) mark(t.region, t.cell, t.sigmas);
-    for (const PatternTest& t : patternTests)
-        if (t.takenAway(dots)) mark(Region::pattern, t.box, t.evidence.sigmas());
+    // The pattern within one printed character's cell is that text's: a cell pasted over
+    // another brings its pattern with its glyph.
+    auto printedCellOf = [&](const Box& box) -> const CellTest* {
+        for (const CellTest& t : cellTests)
+            if (t.region != Region::restOfFace && box.left >= t.cell.left && box.right <= t.cell.right &&
+                box.top >= t.cell.top && box.bottom <= t.cell.bottom && t.printed)
+                return &t;
+        return nullptr;
+    };
+    for (const PatternTest& t : patternTests) {
+        if (!t.takenAway(dots)) continue;
+        const CellTest* cell = printedCellOf(t.box);
+        mark(cell ? cell->region : Region::pattern, cell ? cell->cell : t.box, t.evidence.sigmas());
+    }
     // The printed form is the same on every cheque: where much of it fails to match, or the
     // edges stray everywhere beyond any registration allowed, the capture was not lined up
     // with the redraw, and nothing can be said of the rest.

@@ -1,5 +1,6 @@
 #include "paper/image_reading.h"
 
+#include "screen_files/file_input.h"
 #include "screen_files/picture_reading.h"
 
 #include <jpeglib.h>
@@ -14,9 +15,6 @@ namespace paper {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // libjpeg's errors jump back to the reader; its warnings (a file cut short, corrupt data
 // it papers over) are kept, since a picture with holes cannot be checked.
@@ -81,8 +79,9 @@ std::string readJpeg(FILE* file, RgbImage& image) {
 } // namespace
 
 std::variant<RgbImage, std::string> readCaptureFile(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return "cannot read " + path + ": " + std::strerror(errno);
+    auto opened = openToRead(path);
+    if (auto* wrong = std::get_if<std::string>(&opened)) return "cannot read " + path + ": " + *wrong;
+    OpenFile file = std::get<OpenFile>(std::move(opened));
     unsigned char start[8] = {};
     std::size_t got = std::fread(start, 1, sizeof start, file.get());
     if (got >= 3 && start[0] == 0xff && start[1] == 0xd8 && start[2] == 0xff) {

@@ -1,6 +1,7 @@
 #include "screen_files/picture_reading.h"
 
 #include "display/device.h"
+#include "screen_files/file_input.h"
 #include "screen_files/png_image.h"
 
 #include <zlib.h>
@@ -14,9 +15,6 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 constexpr std::size_t kLongestText = 4096; // of a compressed text, once inflated
 
@@ -97,8 +95,9 @@ void takeTextChunk(ReferenceTexts* texts, const TextChunk& chunk) {
 } // namespace
 
 PictureRead readPictureToCheck(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::string(std::strerror(errno));
+    auto opened = openToRead(path);
+    if (auto* wrong = std::get_if<std::string>(&opened)) return *wrong;
+    OpenFile file = std::get<OpenFile>(std::move(opened));
     if (!readPngSignature(file.get())) return NotAScreen{"not a PNG file"};
 
     ReferenceTexts references;
@@ -152,8 +151,9 @@ std::string tooLargeLine(long long width, long long height, long long largestPix
 }
 
 ColourPictureRead readColourPicture(const std::string& path, long long largestPixels) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return std::string(std::strerror(errno));
+    auto opened = openToRead(path);
+    if (auto* wrong = std::get_if<std::string>(&opened)) return *wrong;
+    OpenFile file = std::get<OpenFile>(std::move(opened));
     if (!readPngSignature(file.get())) return std::string("not a PNG file");
     RgbImage image;
     std::string tooLarge;

@@ -1,6 +1,7 @@
 #include "screen_files/png_image.h"
 
 #include "app/version.h"
+#include "screen_files/file_input.h"
 
 #include <png.h>
 
@@ -13,10 +14,7 @@
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+using File = OpenFile;
 
 // libpng's own handlers print "libpng error: ..." on standard error; a failure is the
 // caller's to tell, once, in its own words (errno says why a write failed).

@@ -129,3 +129,18 @@ ensure_web_test_tools() {
         (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
     fi
 }
+
+# takes_no_arguments "$@": a script that takes no arguments says so, and starts nothing,
+# when given any; --help or -h prints the comment at its head.
+takes_no_arguments() {
+    [ $# -eq 0 ] && return 0
+    local name
+    name=scripts/$(basename "$0")
+    if [ "$1" = --help ] || [ "$1" = -h ]; then
+        sed -n '2,/^[^#]/{/^#/s/^# \{0,1\}//p}' "$0"
+        exit 0
+    fi
+    echo "$name: unexpected argument '$1': it takes none" >&2
+    echo "Try '$name --help' for more information." >&2
+    exit 2
+}

@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -260,9 +261,17 @@ TEST_F(ChequeCheck, WhatCannotBeReadWholeIsRefusedWithItsReason) {
         std::string reason = c.notAScreen ? std::get<NotAScreen>(picture).reason : std::get<std::string>(picture);
         EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
     }
-    PictureRead missing = readPictureToCheck((folder_ / "no such file.png").string());
-    ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_EQ(std::get<std::string>(missing), "No such file or directory");
+    // A file not there, or a folder, which opens but is no file of any format.
+    fs::create_directory(folder_ / "a folder.png");
+    for (const auto& [name, reason] : {std::pair{"no such file.png", "No such file or directory"},
+                                       std::pair{"a folder.png", "Is a directory"}}) {
+        PictureRead unread = readPictureToCheck((folder_ / name).string());
+        ASSERT_TRUE(std::holds_alternative<std::string>(unread)) << name;
+        EXPECT_EQ(std::get<std::string>(unread), reason);
+        ColourPictureRead colours = readColourPicture((folder_ / name).string(), 1000000);
+        ASSERT_TRUE(std::holds_alternative<std::string>(colours)) << name;
+        EXPECT_EQ(std::get<std::string>(colours), reason);
+    }
 }
 
 TEST_F(ChequeCheck, AFileIsWrittenWholeOrTheOneBeforeIsKept) {

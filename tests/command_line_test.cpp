@@ -13,6 +13,8 @@ namespace {
 
 using Action = CommandLine::Action;
 
+const char* const kInstallAlone = "--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver";
+
 struct Case {
     std::vector<std::string_view> arguments;
     Action action;
@@ -49,6 +51,12 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
         {{"--window", "--version"}, Action::version, false},
         {{"--verbose", "--help"}, Action::help, true, false, true},
         {{"--install-screensaver"}, Action::hostAction},
+        {{"--help", "--install-screensaver"}, Action::help},
+        {{"--install-screensaver", "--version"}, Action::version},
+        // It edits ~/.xscreensaver and ends, so anything beside it would be ignored.
+        {{"--install-screensaver", "--window"}, Action::mistake, true, false, false, kInstallAlone},
+        {{"--root", "--install-screensaver"}, Action::mistake, true, false, false, kInstallAlone},
+        {{"--install-screensaver", "--install-screensaver"}, Action::mistake, true, false, false, kInstallAlone},
         {{"--fulscreen"}, Action::mistake, true, false, false, "unknown option '--fulscreen'"},
         {{"-w"}, Action::mistake, true, false, false, "unknown option '-w'"},
         {{"--help=all"}, Action::mistake, true, false, false, "unknown option '--help=all'"},
@@ -74,10 +82,16 @@ TEST(CommandLine, ArgumentsGiveTheActionAndTheDesktopOptions) {
 }
 
 TEST(CommandLine, ReplayTakesOneCheckedReference) {
-    CommandLine good = parse({"--window", "--replay", "2026-12-24T12:34:56.78/3"});
-    EXPECT_EQ(good.action, Action::run);
-    ASSERT_TRUE(good.replay);
-    EXPECT_EQ(*good.replay, (ChequeReference{2026, 12, 24, 4529678, 3}));
+    // The reference, or the text of a printed cheque's code, with an address or a signature.
+    for (std::string_view given : {"2026-12-24T12:34:56.78/3", "https://example.org/cheque12/#2026-12-24T12:34:56.78/3",
+                                   "2026-12-24T12:34:56.78/3~VwyOZ4Nh~pZ4DUgrlyuI2sG",
+                                   "https://example.org/a#b/#2026-12-24T12:34:56.78/3~VwyOZ4Nh~pZ4D"}) {
+        SCOPED_TRACE(given);
+        CommandLine good = parse({"--window", "--replay", given});
+        EXPECT_EQ(good.action, Action::run);
+        ASSERT_TRUE(good.replay);
+        EXPECT_EQ(*good.replay, (ChequeReference{2026, 12, 24, 4529678, 3}));
+    }
     EXPECT_FALSE(parse({"--window"}).replay);
 
     const std::pair<std::vector<std::string_view>, std::string> mistakes[] = {
@@ -86,6 +100,12 @@ TEST(CommandLine, ReplayTakesOneCheckedReference) {
          "--replay 2026-02-30T12:00:00/1: February 2026 has days 01 to 28"},
         {{"--replay", "2026-12-24T12:34:56.78/0", "--help"},
          "--replay 2026-12-24T12:34:56.78/0: the place in the run must be 1 to 1000"},
+        {{"--replay", "https://example.org/#"},
+         "--replay https://example.org/#: a cheque's reference looks like 2026-12-24T12:34:56.78/3"},
+        // What the line said is shown escaped: it cannot move the terminal's cursor.
+        {{"--replay", "\x1b[2J2026"}, "--replay \\x1b[2J2026: the date must be YYYY-MM-DD"},
+        {{"--auto", "5\r"}, "--auto 5\\x0d: the seconds must be a whole number from 0 to 3600"},
+        {{"--window-id", "\x1b]0;x\a"}, "--window-id \\x1b]0;x\\x07: a window's id is a decimal number, or hex after 0x"},
     };
     for (const auto& [arguments, line] : mistakes) {
         CommandLine got = parse(arguments);
@@ -189,7 +209,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
     std::string usage = usageText(kDesktopUsage);
     for (const char* option : {"--fullscreen", "--window", "--renderer", "--wayland", "--verbose", "--replay", "--auto",
                                "--mute", "--sound", "--root", "--window-id", "XSCREENSAVER_WINDOW",
-                               "--install-screensaver", "--help", "--version"})
+                               "--install-screensaver", "-h, --help", "--version"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     for (const char* key : {"Esc", "Space", "Alt+Enter", "PrintScreen"})
         EXPECT_NE(usage.find(key), std::string::npos) << key;
@@ -221,10 +241,14 @@ TEST(CommandLine, HostOptionsAreTakenInTurnWithTheCommonOnes) {
         {{"--auto", "x", "--level", "9"}, Action::mistake, 0, {},
          "--auto x: the seconds must be a whole number from 0 to 3600"},
         {{"--flag", "--flagg"}, Action::mistake, 1, {}, "unknown option '--flagg'"},
-        // A handler may ask for an action of the host's own, and --help after it wins.
+        // A handler may ask for an action of the host's own; --help or --version, before it
+        // or after, wins: they only print, and a line that asks for them edits nothing.
         {{"--install"}, Action::hostAction, 0, {}},
         {{"--install", "--help"}, Action::help, 0, {}},
-        {{"--version", "--install"}, Action::hostAction, 0, {}},
+        {{"--help", "--install"}, Action::help, 0, {}},
+        {{"--version", "--install"}, Action::version, 0, {}},
+        {{"--install", "--version", "--flag"}, Action::version, 1, {}},
+        {{"--version", "--help"}, Action::help, 0, {}},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -279,7 +303,7 @@ TEST(CommandLine, AHostWithoutOptionsOfItsOwnKnowsOnlyTheCommonOnes) {
     // The host's lines come after the common ones, before --help and --version.
     std::string desktop = usageText(kDesktopUsage);
     EXPECT_LT(desktop.find("  --sound"), desktop.find("  --renderer"));
-    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  --help"));
+    EXPECT_LT(desktop.find("  --install-screensaver"), desktop.find("  -h, --help"));
     EXPECT_EQ(desktop.find("usage: cheque12"), 0u);
     EXPECT_EQ(desktop.find("usage: cheque12", 1), std::string::npos); // one synopsis, the host's
 }

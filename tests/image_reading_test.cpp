@@ -110,6 +110,9 @@ TEST_F(CaptureReading, OtherBytesAreNotAPicture) {
     auto missing = paper::readCaptureFile("/nonexistent/capture.jpg");
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));
     EXPECT_EQ(std::get<std::string>(missing), "cannot read /nonexistent/capture.jpg: No such file or directory");
+    auto folder = paper::readCaptureFile("/");
+    ASSERT_TRUE(std::holds_alternative<std::string>(folder));
+    EXPECT_EQ(std::get<std::string>(folder), "cannot read /: Is a directory");
 }
 
 } // namespace

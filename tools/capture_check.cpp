@@ -60,16 +60,13 @@ RgbImage differencePicture(const RgbImage& straightened, const paper::Judgement&
 
 } // namespace
 
-CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,
-                            bool wantDifference) {
-    auto found = paper::findSlip(capture);
-    if (auto* wrong = std::get_if<std::string>(&found)) return cannotCheck(*wrong);
-    const paper::CaptureGeometry& coarse = std::get<paper::CaptureGeometry>(found);
-
+CaptureVerdict checkFoundCapture(const RgbImage& capture, const paper::CaptureGeometry& coarse,
+                                 const std::optional<std::string>& code, const std::optional<ChequeReference>& given,
+                                 bool wantDifference) {
     // The cheque the print claims, and the one the bank was told of.
     std::optional<ChequeReference> printed;
     std::string unreadable = "the QR code cannot be read; give --ref";
-    if (std::optional<std::string> code = paper::readQrCode(capture, &coarse)) {
+    if (code) {
         auto parsed = parsePrintedCode(*code);
         if (auto* c = std::get_if<PrintedCode>(&parsed)) printed = c->reference;
         else unreadable = "the QR code does not hold a cheque's reference (" + std::get<std::string>(parsed) + "); give --ref";
@@ -121,6 +118,14 @@ CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeR
     verdict.measures = judgement.measures;
     if (wantDifference) verdict.difference = differencePicture(straightened, judgement, redraw, redrawn.palette);
     return verdict;
+}
+
+CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,
+                            bool wantDifference) {
+    auto found = paper::findSlip(capture);
+    if (auto* wrong = std::get_if<std::string>(&found)) return cannotCheck(*wrong);
+    const paper::CaptureGeometry& slip = std::get<paper::CaptureGeometry>(found);
+    return checkFoundCapture(capture, slip, paper::readQrCode(capture, &slip), given, wantDifference);
 }
 
 CaptureVerdict checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,

@@ -21,6 +21,15 @@ struct CaptureVerdict {
 CaptureVerdict checkCapture(const RgbImage& capture, const std::optional<ChequeReference>& given,
                             bool wantDifference);
 
+// The same in steps, for a caller that reads the QR code itself (the page's reader answers
+// later): the slip as paper::findSlip found it, and the code's text (nullopt: unreadable).
+namespace paper {
+struct CaptureGeometry;
+}
+CaptureVerdict checkFoundCapture(const RgbImage& capture, const paper::CaptureGeometry& slip,
+                                 const std::optional<std::string>& code, const std::optional<ChequeReference>& given,
+                                 bool wantDifference);
+
 // A file that is no exact screenshot of the program: read (JPEG or PNG) and checked, a
 // file that cannot be read being one more reason it cannot be checked.
 CaptureVerdict checkCaptureFile(const std::string& path, const std::optional<ChequeReference>& given,

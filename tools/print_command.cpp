@@ -5,6 +5,7 @@
 #include "paper/printed_cheque.h"
 #include "paper/printed_code.h"
 #include "screen_files/file_output.h"
+#include "tools/output_name.h"
 #include "tools/program_name.h"
 #include "tools/screen_run.h"
 #ifdef CHEQUE12_WITH_PNG
@@ -22,7 +23,6 @@
 #endif
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,19 +58,14 @@ struct PrintOptions {
     const paper::PaperSize* paper = &paper::kA4;
 };
 
-bool isPdf(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string ending = path.substr(path.size() - 4);
-    std::transform(ending.begin(), ending.end(), ending.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ending == ".pdf";
-}
+bool isPdf(const std::string& path) { return hasEnding(path, ".pdf"); }
 
 // The options of --print and --new-key; nullopt when neither is asked for.
 std::optional<PrintOptions> parsePrintOptions(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool printing = std::count(args.begin(), args.end(), "--print") > 0;
     const bool newKey = std::count(args.begin(), args.end(), "--new-key") > 0;
-    if ((!printing && !newKey) || std::count(args.begin(), args.end(), "--help") > 0) return std::nullopt;
+    if (!printing && !newKey) return std::nullopt;
     if (printing && newKey) mistake("--print and --new-key are two different things: give one");
 
     PrintOptions o;
@@ -116,6 +111,7 @@ std::optional<PrintOptions> parsePrintOptions(int argc, char** argv) {
     }
     if (newKey) return o;
     if (o.output.empty()) mistake("--print: no output file given");
+    if (namesJpeg(o.output)) mistake(std::string("--print: ") + kNoJpeg);
     if (o.dpiGiven && isPdf(o.output)) mistake("--dpi: a PDF has no resolution of its own (--dpi is for a PNG)");
     return o;
 }

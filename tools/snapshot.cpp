@@ -4,9 +4,12 @@
 #include "app/cheque_reference.h"
 #include "app/command_line.h"
 #include "app/shown_text.h"
+#include "app/version.h"
 #include "display/key_codes.h"
+#include "paper/printed_code.h"
 #include "screen_files/file_output.h"
 #include "screen_files/raw_image.h"
+#include "tools/output_name.h"
 #include "tools/print_command.h"
 #include "tools/program_name.h"
 #include "tools/screen_run.h"
@@ -20,8 +23,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -35,11 +40,12 @@ namespace {
 
 const char* const kUsage =
     "usage: NAME [--ref REF] [--keys K,K,...] [--contact | --icon SIZE | --gif] OUTPUT\n"
-    "       NAME --verify FILE... [--ref REF] [--diff OUT.png] [--jobs N]\n"
+    "       NAME --verify FILE... [--ref REF] [--trust KEYFILE.pub]... [--diff OUT.png]\n"
+    "           [--jobs N]\n"
     "       NAME --print [--ref REF | --picture IN.png] [--link BASE] [--sign KEYFILE]\n"
     "           [--dpi N] [--paper a4|letter] OUTPUT\n"
     "       NAME --new-key KEYFILE\n"
-    "       NAME --help\n"
+    "       NAME -h | --help | --version\n"
     "  Draws the cheque REF names and writes the screen once its pattern is finished, or,\n"
     "  with --contact, after Space has brought up the contact screen following it. REF is\n"
     "  the date on the cheque, the time of day that seeded the run and the cheque's place\n"
@@ -54,15 +60,25 @@ const char* const kUsage =
     "  name gets a PNG that names the cheque in a text chunk \"cheque12\". --icon SIZE (1 to\n"
     "  1024) writes instead the program's SIZE x SIZE icon, the pattern alone on a\n"
     "  transparent ground. --gif writes an animated GIF of the pattern growing, held at the\n"
-    "  end, looping.\n"
+    "  end, looping. A file that is there already is drawn over only when the picture is\n"
+    "  named (--ref or its parts, --keys, --contact, --icon, --gif); no name ending in .jpg.\n"
     "  --verify redraws the cheque each FILE names (or REF) and compares every pixel: FILE\n"
     "  is a PNG of the screen, indexed or in colour, or a screenshot of just the picture at\n"
-    "  a whole scale, its pattern finished or still being drawn, or the contact screen. It\n"
+    "  a whole scale, its pattern finished or still being drawn, or the contact screen; or\n"
+    "  a scan or photo of a printed cheque (JPEG or PNG), judged region by region. It\n"
     "  prints one line a file, in the order given, and exits with the worst status: 0 when\n"
     "  every picture is genuine, 1 when one was altered, 2 when one cannot be checked.\n"
     "  --jobs N checks N files at a time (1 to 1024; default: one for each core). --diff\n"
     "  writes the picture with every differing pixel marked (one FILE only; status 2 if it\n"
     "  cannot be written).\n"
+    "  A printed cheque's code may be signed: --trust takes a public key that signs cheques\n"
+    "  (KEYFILE.pub, as --new-key writes it; give --trust once for each key). With it, the\n"
+    "  signature is checked before anything else: a cheque is genuine only when signed by a\n"
+    "  key trusted, and a signature that does not match, or is by another key, is altered; an\n"
+    "  unsigned cheque, or an exact screenshot, cannot be checked. Without --trust, a signed\n"
+    "  cheque's genuine line names its key, not checked. With --verify, --ref may be\n"
+    "  REF~KEYID~SIGNATURE, as a signed code holds it: the code read from the capture must\n"
+    "  then say the same, and where the code cannot be read, the signature given is checked.\n"
     "  --print writes the cheque to print: its picture at a real cheque's size, 0.30 mm a\n"
     "  pixel, four marks around it, and a QR code holding REF (BASE#REF with --link, an\n"
     "  address a phone's camera opens) with the reference written under it. OUTPUT ending\n"
@@ -163,6 +179,8 @@ struct Options {
     bool gif = false;
     bool verify = false;
     std::vector<std::string> files; // the operands, in the order given: OUTPUT, or the files to verify
+    std::optional<PrintedCode> signedReference; // --ref REF~KEYID~SIGNATURE
+    std::vector<std::string> trustFiles;
     std::string diff;
     int jobs = 0; // 0: one for each core
 };
@@ -179,10 +197,17 @@ const std::vector<OptionRule>& optionRules() {
     static const std::vector<OptionRule> rules = {
         {"--ref", true,
          [](Options& o, const std::string& value) {
-             ParsedChequeReference parsed = parseChequeReference(value);
+             const std::size_t tilde = value.find('~');
+             ParsedChequeReference parsed = parseChequeReference(value.substr(0, tilde));
              if (auto* wrong = std::get_if<std::string>(&parsed)) return *wrong;
              o.request.cheque = std::get<ChequeReference>(parsed);
              o.referenceGiven = true;
+             if (tilde == std::string::npos) return std::string();
+             // REF~KEYID~SIGNATURE, as a signed code holds it, without an address.
+             if (value.find('#') != std::string::npos) return std::string("give REF~KEYID~SIGNATURE, without the address");
+             auto code = parsePrintedCode(value);
+             if (auto* wrong = std::get_if<std::string>(&code)) return *wrong;
+             o.signedReference = std::get<PrintedCode>(code);
              return std::string();
          }},
         {"--date", true,
@@ -231,6 +256,16 @@ const std::vector<OptionRule>& optionRules() {
              return std::string();
          }},
         {"--jobs", true, [](Options& o, const std::string& value) { return parseWholeNumber(value, 1, 1024, o.jobs); }},
+        {"--trust", true,
+         [](Options& o, const std::string& value) {
+#ifndef CHEQUE12_WITH_SIGNING
+             (void)o, (void)value;
+             return std::string("this build checks no signatures (it was built without libsodium)");
+#else
+             o.trustFiles.push_back(value);
+             return std::string();
+#endif
+         }},
     };
     return rules;
 }
@@ -250,14 +285,12 @@ Options parseOptions(int argc, char** argv) {
             operandsOnly = true;
             continue;
         }
-        if (arg == "--help") {
-            std::cout << usage();
-            std::exit(finishStandardOutput(programName.c_str()));
-        }
         auto rule = std::find_if(optionRules().begin(), optionRules().end(),
                                  [&](const OptionRule& r) { return r.name == arg; });
+        if (std::find(std::begin(kPrintOptions), std::end(kPrintOptions), arg) != std::end(kPrintOptions))
+            usageMistake(arg + " goes with --print");
         if (rule == optionRules().end()) usageMistake("unknown option '" + shownText(arg) + "'");
-        if (++seen[arg] > 1) usageMistake(arg + " is given twice");
+        if (++seen[arg] > 1 && arg != "--trust") usageMistake(arg + " is given twice"); // one --trust a key
         std::string value;
         if (rule->takesValue) {
             if (i + 1 >= argc || !*argv[i + 1]) usageMistake(arg + " needs a value");
@@ -269,7 +302,7 @@ Options parseOptions(int argc, char** argv) {
         usageMistake("--ref names the whole cheque: leave out --date, --time and --pattern");
     if (o.verify) {
         if (o.partsGiven || o.request.keys || o.request.contact || o.iconSize || o.gif)
-            usageMistake("--verify takes only --ref, --diff and --jobs");
+            usageMistake("--verify takes only --ref, --trust, --diff and --jobs");
         if (!o.diff.empty() && o.files.size() > 1)
             usageMistake("--diff marks the differences of one picture: give one FILE to verify");
         if (!o.diff.empty() && sameFile(o.diff, o.files[0]))
@@ -278,12 +311,38 @@ Options parseOptions(int argc, char** argv) {
         return o;
     }
     if (!o.diff.empty()) usageMistake("--diff goes with --verify");
+    if (!o.trustFiles.empty()) usageMistake("--trust goes with --verify");
+    if (o.signedReference) usageMistake("--ref: a signature goes with --verify");
     if (o.jobs) usageMistake("--jobs goes with --verify");
     if (o.files.empty()) usageMistake("no output file given");
     if (o.files.size() > 1) usageMistake("unexpected argument '" + shownText(o.files[1]) + "'");
     if (o.request.contact + (o.iconSize > 0) + o.gif > 1)
         usageMistake("--contact, --icon and --gif are three different pictures");
+    // A lone file name is what someone who means to check a picture may type: the default
+    // cheque is never drawn over a file that is there already.
+    const bool pictureAskedFor = o.referenceGiven || o.partsGiven || o.request.keys || o.request.contact ||
+                                 o.iconSize > 0 || o.gif;
+    std::error_code error;
+    if (!pictureAskedFor && std::filesystem::exists(std::filesystem::symlink_status(o.files[0], error)))
+        usageMistake("'" + shownText(o.files[0], std::string::npos) + "' is there already: to check it, give " +
+                     "--verify; to draw a cheque over it, name the cheque with --ref");
+    if (namesJpeg(o.files[0])) usageMistake(kNoJpeg);
+    if ((o.iconSize > 0 || o.gif) && endsWith(o.files[0], ".raw"))
+        usageMistake(std::string(o.gif ? "--gif writes a GIF" : "--icon writes a PNG") +
+                     ", not the raw screen that an OUTPUT ending in .raw names");
     return o;
+}
+
+// --help (or -h) and --version, anywhere before "--", whatever else the line asks for:
+// they only print.
+void answerHelpOrVersion(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    const auto operands = std::find(args.begin(), args.end(), "--");
+    const auto asked = [&](std::string_view option) { return std::find(args.begin(), operands, option) != operands; };
+    if (asked("--help") || asked("-h")) std::cout << usage();
+    else if (asked("--version")) std::cout << programName << " " << kVersion << "\n";
+    else return;
+    std::exit(finishStandardOutput(programName.c_str()));
 }
 
 RunScreens drawn(const ScreenRequest& request) {
@@ -292,13 +351,35 @@ RunScreens drawn(const ScreenRequest& request) {
     return std::get<RunScreens>(std::move(screens));
 }
 
+// The keys of the --trust files; a file that is no public key is one line, status 2.
+std::vector<paper::PublicKey> trustedKeys(const std::vector<std::string>& files) {
+    std::vector<paper::PublicKey> keys;
+#ifdef CHEQUE12_WITH_SIGNING
+    for (const std::string& file : files) {
+        auto key = paper::readPublicKeyFile(file);
+        if (auto* wrong = std::get_if<std::string>(&key)) {
+            std::cerr << programName << ": " << shownText(file, std::string::npos) << ": " << *wrong << "\n";
+            std::exit(2);
+        }
+        keys.push_back(std::get<paper::PublicKey>(key));
+    }
+#else
+    (void)files;
+#endif
+    return keys;
+}
+
 // The verifier: one line a file on standard output, and the worst status.
 int verify(const Options& o) {
     VerifyOptions options;
-    if (o.referenceGiven) options.reference = o.request.cheque;
+    if (o.signedReference) options.cheque.given = *o.signedReference;
+    else if (o.referenceGiven) options.cheque.given = PrintedCode{o.request.cheque, {}, {}, {}};
+    options.cheque.trusting = !o.trustFiles.empty();
+    options.cheque.trusted = trustedKeys(o.trustFiles);
     options.diff = o.diff;
     int jobs = o.jobs > 0 ? o.jobs : int(std::max(1u, std::thread::hardware_concurrency()));
     int worst = kGenuine;
+    int writeError = 0; // the first, whose reason is the one to give
     verifyFiles(o.files, options, jobs, [&](const VerifyResult& result) {
         worst = std::max(worst, result.status);
         if (result.failed) {
@@ -306,16 +387,17 @@ int verify(const Options& o) {
             return;
         }
         std::printf("%s\n", result.line.c_str());
-        std::fflush(stdout);
+        if (std::fflush(stdout) != 0 && !writeError) writeError = errno;
     });
     // A verdict that could not be written is none.
-    return finishStandardOutput(programName.c_str()) == 0 ? worst : kCannotCheck;
+    return finishStandardOutput(programName.c_str(), false, writeError) == 0 ? worst : kCannotCheck;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     programName = nameCalledBy(argc > 0 ? argv[0] : nullptr);
+    answerHelpOrVersion(argc, argv);
     if (std::optional<int> status = runPaperCommand(argc, argv)) return *status;
     Options o = parseOptions(argc, argv);
     if (o.verify) return verify(o);

@@ -44,7 +44,7 @@ VerifyResult cannotCheck(const std::string& path, const std::string& reason) {
 VerifyResult checkNotAScreenshot(const std::string& path, const VerifyOptions& options, const NotAScreen& why) {
 #ifdef CHEQUE12_WITH_CAPTURE_CHECK
     (void)why;
-    CaptureVerdict verdict = checkCaptureFile(path, options.reference, !options.diff.empty());
+    CaptureVerdict verdict = checkSignedCaptureFile(path, options.cheque, !options.diff.empty());
     if (verdict.difference) {
         if (std::string wrong = writeDifferencePicture(options.diff, *verdict.difference); !wrong.empty())
             return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
@@ -88,9 +88,12 @@ std::variant<ChequeReference, std::string> namedCheque(const PictureToCheck& pic
 }
 
 VerifyResult checkScreenshot(const std::string& path, const VerifyOptions& options, const PictureToCheck& picture) {
+    // A screenshot holds no code: only a signature given with its reference is checked.
+    const SignatureJudgement signature = judgeSignature(options.cheque, PrintedCodeKind::none);
+    if (signature.status) return said(path, *signature.status, signature.line);
     ChequeReference cheque;
-    if (options.reference) {
-        cheque = *options.reference;
+    if (options.cheque.given) {
+        cheque = options.cheque.given->reference;
     } else {
         auto named = namedCheque(picture);
         if (auto* wrong = std::get_if<std::string>(&named)) return cannotCheck(path, *wrong);
@@ -111,7 +114,8 @@ VerifyResult checkScreenshot(const std::string& path, const VerifyOptions& optio
         std::string wrong = bytes.empty() ? "the picture could not be encoded" : writeFileWhole(options.diff, bytes);
         if (!wrong.empty()) return {kCannotCheck, "cannot write " + shownText(options.diff, std::string::npos) + ": " + wrong, true};
     }
-    return said(path, match.differences.count == 0 ? kGenuine : kAltered, matchLine(cheque, match));
+    if (match.differences.count > 0) return said(path, kAltered, matchLine(cheque, match));
+    return said(path, kGenuine, matchLine(cheque, match) + signature.genuineEnding);
 }
 #endif
 

@@ -3,6 +3,7 @@
 // gets one line and a status; many are checked side by side, their lines in the order
 // given.
 #include "app/cheque_reference.h"
+#include "tools/signed_check.h"
 
 #include <functional>
 #include <optional>
@@ -12,7 +13,9 @@
 inline constexpr int kGenuine = 0, kAltered = 1, kCannotCheck = 2;
 
 struct VerifyOptions {
-    std::optional<ChequeReference> reference; // the cheque, whatever the file names
+    // The cheque, whatever the file names (with its signature, if given one), and the keys
+    // trusted to have signed it.
+    SignatureRules cheque;
     std::string diff; // where the picture with its differences marked goes; "" for none
 };
 

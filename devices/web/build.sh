@@ -19,9 +19,10 @@ if [ -z "$SNAPSHOT" ]; then
     logged "$LOG" cmake --build "$BUILD/host-snapshot" -j"${CHEQUE12_JOBS:-$(nproc)}" --target cheque12-snapshot
     SNAPSHOT=$BUILD/host-snapshot/cheque12-snapshot
 fi
-# The page's QR encoder, as devices/web/package-lock.json pins it.
+# The page's QR encoder and reader, as devices/web/package-lock.json pins them.
 WEB=$SOURCE/devices/web
-if [ ! -d "$WEB/node_modules/qrcode-generator" ] || [ "$WEB/package-lock.json" -nt "$WEB/node_modules" ]; then
+if [ ! -d "$WEB/node_modules/qrcode-generator" ] || [ ! -d "$WEB/node_modules/zxing-wasm" ] ||
+    [ "$WEB/package-lock.json" -nt "$WEB/node_modules" ]; then
     command -v npm >/dev/null || { echo "FAIL: npm is missing (package npm)" >&2; exit 1; }
     (cd "$WEB" && npm ci --no-audit --no-fund --loglevel=error) >>"$LOG" 2>&1 || { cat "$LOG" >&2; exit 1; }
 fi

@@ -6,7 +6,11 @@
 set -u
 PROGRAM=$1 VERSION=$2
 OUT=$(mktemp) ERR=$(mktemp)
-trap 'rm -f "$OUT" "$ERR"' EXIT
+# A home of its own: a faulty program that took --install-screensaver wrongly would edit
+# this one's ~/.xscreensaver, not the user's.
+HOME_DIR=$(mktemp -d)
+export HOME=$HOME_DIR
+trap 'rm -f "$OUT" "$ERR"; rm -rf "$HOME_DIR"' EXIT
 fail() { echo "FAIL: $*" >&2; echo "--- stdout" >&2; cat "$OUT" >&2; echo "--- stderr" >&2; cat "$ERR" >&2; exit 1; }
 
 # run ARG...: the program without any display, its status in STATUS.
@@ -33,7 +37,7 @@ run --version
 # in one line and the status is 1.
 FIFO=$(mktemp -u)
 mkfifo "$FIFO"
-trap 'rm -f "$OUT" "$ERR" "$FIFO"' EXIT
+trap 'rm -f "$OUT" "$ERR" "$FIFO"; rm -rf "$HOME_DIR"' EXIT
 for argument in --help --version; do
     for target in full pipe closed; do
         if [ $target = full ]; then
@@ -75,7 +79,17 @@ picture.png|unexpected argument 'picture.png'
 --root --window|--root cannot be used with --window: a screensaver makes no window of its own
 --root --window-id 7 --window|--window-id cannot be used with --window: a screensaver makes no window of its own
 --fullscreen --window-id 5|--window-id cannot be used with --fullscreen: a screensaver makes no window of its own
+--install-screensaver --window|--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver
+--auto 5 --install-screensaver|--install-screensaver is given alone: it only adds cheque12 to ~/.xscreensaver
 CASES
+
+# --help and --version only print, even beside --install-screensaver: no ~/.xscreensaver is made.
+for arguments in "--help --install-screensaver" "--install-screensaver --version"; do
+    # shellcheck disable=SC2086
+    run $arguments
+    [ $STATUS -eq 0 ] && [ ! -s "$ERR" ] && [ -s "$OUT" ] || fail "$arguments: status $STATUS, or not printed alone"
+    [ ! -e "$HOME_DIR/.xscreensaver" ] || fail "$arguments: ~/.xscreensaver was written"
+done
 
 # A screensaver without a display: one line saying so, status 1.
 for arguments in "--root" "--window-id 0x400001 --auto 0"; do

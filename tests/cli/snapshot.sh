@@ -27,6 +27,20 @@ for option in --ref --date --time --pattern --keys --contact --icon --gif --veri
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 USAGE=$(cat "$OUT")
+# --help (or -h) and --version answer anywhere on the line, beside --print or --new-key
+# too, and do nothing else.
+for arguments in "-h" "--print --help" "--new-key k.key --help" "--print --ref 2026-12-24T12:34:56.78/3 -h out.pdf"; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    run $arguments
+    [ $STATUS -eq 0 ] && [ ! -s "$ERR" ] && [ "$(cat "$OUT")" = "$USAGE" ] || fail "$arguments: not the usage alone"
+done
+for arguments in "--version" "--print --version out.pdf" "--new-key k.key --version"; do
+    # shellcheck disable=SC2086
+    run $arguments
+    [ $STATUS -eq 0 ] && [ ! -s "$ERR" ] && [ "$(cat "$OUT")" = "cheque12-snapshot $VERSION" ] ||
+        fail "$arguments: not 'cheque12-snapshot $VERSION' alone"
+done
+[ ! -e k.key ] && [ ! -e out.pdf ] || fail "--help or --version wrote a file"
 "$TOOL" --help >/dev/full 2>"$ERR"
 STATUS=$?
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write to standard output: No space left on device" ] ||
@@ -83,12 +97,14 @@ done <<'CASES'
 --bogus|unknown option '--bogus'
 --contact --gif|--contact, --icon and --gif are three different pictures
 --diff d.png|--diff goes with --verify
---verify a.png --icon 16|--verify takes only --ref, --diff and --jobs
+--verify a.png --icon 16|--verify takes only --ref, --trust, --diff and --jobs
 --verify a.png --jobs 0|--jobs: '0' is not from 1 to 1024
 --verify a.png --jobs 1025|--jobs: '1025' is not from 1 to 1024
 --verify a.png --jobs two|--jobs: 'two' is not a whole number from 1 to 1024
 --verify a.png --jobs ''|--jobs needs a value
 --jobs 2|--jobs goes with --verify
+--dpi 600|--dpi goes with --print
+--link https://example.org/|--link goes with --print
 --verify a.png b.png --diff d.png|--diff marks the differences of one picture: give one FILE to verify
 --bo$'\x1b'gus|unknown option '--bo\x1bgus'
 --ref 2026-12-24T12:34:56.78/1$'\r'|--ref: unexpected '\x0d' at the end
@@ -96,6 +112,29 @@ CASES
 run --ref 2026-12-24T12:34:56.78/3
 [ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: no output file given"$'\n'"$TRY" ] ||
     fail "no output: status $STATUS"
+# A name ending in .raw asks for the raw screen, which an icon or a GIF is not.
+for picture in "--icon 16:--icon writes a PNG" "--gif:--gif writes a GIF"; do
+    # shellcheck disable=SC2086
+    run ${picture%%:*} out.raw
+    [ $STATUS -eq 2 ] && [ ! -e out.raw ] &&
+        [ "$(cat "$ERR")" = "cheque12-snapshot: ${picture#*:}, not the raw screen that an OUTPUT ending in .raw names"$'\n'"$TRY" ] ||
+        fail "${picture%%:*} out.raw: status $STATUS"
+done
+# A file named alone that is there already, as someone who meant to check it types it, is
+# left as it was; and no JPEG name is given bytes of another format.
+printf 'a photo of a cheque' >scan.jpg
+cp scan.jpg scan-before.jpg
+for arguments in "scan.jpg|'scan.jpg' is there already: to check it, give --verify; to draw a cheque over it, name the cheque with --ref" \
+    "--ref 2026-12-24T12:34:56.78/3 new.JPG|this tool writes no JPEG: name OUTPUT .png (or .pdf, .gif, .raw)" \
+    "--print new.jpeg|--print: this tool writes no JPEG: name OUTPUT .png (or .pdf, .gif, .raw)"; do
+    # shellcheck disable=SC2086
+    run ${arguments%%|*}
+    [ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: ${arguments#*|}"$'\n'"$TRY" ] ||
+        fail "${arguments%%|*}: status $STATUS"
+done
+cmp -s scan.jpg scan-before.jpg && [ ! -e new.JPG ] && [ ! -e new.jpeg ] || fail "a file named alone was written over"
+run --ref 2026-12-24T12:34:56.78/3 scan-before.jpg.png
+[ $STATUS -eq 0 ] || fail "a cheque named with --ref was not drawn"
 
 # The program's two names: it calls itself by the one it was called by, and by
 # cheque12-snapshot under any other. The build makes cheque12-check beside it.
@@ -211,6 +250,7 @@ verify text.png
 expect 2 "text.png: cannot check: $not_a_picture"
 verify wide.png
 expect 2 "wide.png: cannot check: $no_screen"
+mkdir a-folder.png
 while IFS='|' read -r picture reason; do
     verify $picture
     expect 2 "$picture: cannot check: $reason"
@@ -219,6 +259,7 @@ cut.png|the file is damaged or cut short (it ends inside a chunk)
 interlaced.png|an interlaced PNG, which is not read here: save it without interlacing
 badref.png|its reference '2026-13-01T00:00:00.00/1' does not read: the month must be 01 to 12
 missing.png|No such file or directory
+a-folder.png|Is a directory
 CASES
 run --verify cheque.png --ref 2026-12-24T12:34:56.78/3x
 [ $STATUS -eq 2 ] && [ "$(head -n 1 "$ERR")" = "cheque12-snapshot: --ref: unexpected 'x' at the end" ] ||
@@ -229,6 +270,8 @@ run --verify amount.png --diff "$WORK/no folder/diff.png"
     fail "a --diff that cannot be written: status $STATUS"
 "$TOOL" --verify cheque.png >/dev/full 2>"$ERR"
 [ $? -eq 2 ] || fail "a verdict that cannot be written still gave its status"
+[ "$(cat "$ERR")" = "cheque12-snapshot: cannot write to standard output: No space left on device" ] ||
+    fail "a verdict that cannot be written: not one line saying why"
 
 # --diff onto the picture questioned, by its name, through a link or a second name of the
 # same file: refused before anything is written, and the picture is left as it was.

@@ -19,8 +19,6 @@ expect_attributes highlight 15 26,184 26,404
 sleep 1
 [ "$(beep_count)" -eq 1 ] || fail "a new pattern was drawn instead of the contact screen"
 
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc on the contact screen ended with status $EXIT_STATUS"
+escape_ends "on the contact screen"
 xdotool search --name '^cheque12$' >/dev/null 2>&1 && fail "the window is still there"
 note "contact screen shown; Esc ended with status 0"

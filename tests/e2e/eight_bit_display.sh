@@ -33,9 +33,7 @@ in_window() {
         fail "$name: the window's picture differs from $(basename "$picture") in $(pixels_off "$name" "$picture") pixels"
     grep -qx "cheque12: presenting through $images on an 8-bit PseudoColor display" "$WORK/program.err" ||
         fail "$name: not presented through $images: $(cat "$WORK/program.err")"
-    press Escape
-    wait_for_exit 5
-    [ "$EXIT_STATUS" -eq 0 ] || fail "$name: Esc ended with status $EXIT_STATUS"
+    escape_ends "$name"
 }
 
 # on_root NAME PICTURE: the program as a screensaver on the root window comes to show

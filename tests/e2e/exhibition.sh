@@ -26,7 +26,5 @@ contact_shown() {
 wait_until 5 contact_shown || fail "no contact screen after Space"
 [ "$(beep_count)" -eq 1 ] || fail "a new pattern was drawn instead of the contact screen"
 wait_for_pattern 2
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+escape_ends
 note "--auto: two cheques without a key; the contact screen went on by itself; Esc ended"

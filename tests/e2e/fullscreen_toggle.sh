@@ -55,7 +55,5 @@ picture_whole fullscreen-again
 # None of this was a key: no new cheque was started, and keys still work.
 [ "$(beep_count)" -eq 1 ] || fail "Alt+Enter started a new cheque"
 running || fail "the program ended"
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+escape_ends
 note "fullscreen, window, 700x500 and fullscreen again: the same whole picture${HAVE_WM:+ (with a window manager)}"

@@ -37,6 +37,44 @@ e2e_begin() {
 
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/checks.sh"
 
+# as_nobody_when_root: XScreenSaver's programs refuse to run as root, so run as root a
+# test runs them as nobody, through "${as_user[@]}" (empty otherwise), with SAVER_HOME
+# as their home. Where the build folder is out of nobody's reach (under a private home,
+# say), PROGRAM becomes a copy, and SAVER_HOME a folder, in /tmp.
+as_nobody_when_root() {
+    as_user=()
+    SAVER_HOME=$WORK/home
+    [ "$(id -u)" = 0 ] || return 0
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    "${as_user[@]}" true 2>/dev/null || missing "nobody can run nothing here"
+    chmod 755 "$WORK"
+    "${as_user[@]}" test -x "$PROGRAM" && return 0
+    NOBODYS=$(mktemp -d /tmp/cheque12-xscreensaver.XXXXXX)
+    trap 'status=$?; rm -rf "$NOBODYS"; (exit $status); e2e_cleanup' EXIT
+    chmod 755 "$NOBODYS"
+    cp "$PROGRAM" "$NOBODYS/cheque12"
+    PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
+}
+
+# processes_on_this_display PATTERN: the ids of the processes whose command line matches
+# PATTERN and that draw on this test's display (other tests run the same program),
+# zombies left out: one whose parent ended before reaping it waits for init, which this
+# test cannot be.
+processes_on_this_display() {
+    local pid
+    for pid in $(pgrep -f -- "$1"); do
+        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
+        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
+    done
+}
+
+# escape_ends [WHEN]: Esc ends the program within 5 s, with status 0.
+escape_ends() {
+    press Escape
+    wait_for_exit 5
+    [ "$EXIT_STATUS" -eq 0 ] || fail "${1:+$1: }Esc ended with status $EXIT_STATUS"
+}
+
 # missing WHAT: skips the test, but on CI a missing tool is a broken set-up.
 missing() {
     unavailable "$1"

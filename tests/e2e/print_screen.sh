@@ -58,9 +58,7 @@ made=$(cd "$WORK/Pictures" && find . -mindepth 1 -type d | sort | tr '\n' ' ')
 differing=$(compare -metric AE "$second" "$WORK/finished.png" null: 2>&1 | cut -d' ' -f1)
 [ "$differing" = 0 ] || fail "the saved picture differs from the screen in $differing pixels"
 running || fail "the program ended"
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+escape_ends
 # (SDL's disk audio driver has its own lines; the program's begin with its name.)
 [ "$(grep '^cheque12:' "$WORK/program.err" | grep -vc '^cheque12: picture saved as ')" -eq 0 ] ||
     fail "other lines on stderr: $(grep '^cheque12:' "$WORK/program.err")"
@@ -79,9 +77,7 @@ grep -q "$XDG_PICTURES_DIR" "$WORK/program.err" || fail "the line does not name 
 [ "$(cat "$XDG_PICTURES_DIR")" = "someone's file" ] || fail "the file in the way was changed"
 sleep 0.5
 running || fail "the program ended after a failed save"
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc after a failed save ended with status $EXIT_STATUS"
+escape_ends "after a failed save"
 # Standard error a pipe nobody reads: the line is lost, the picture saved all the same,
 # and the program goes on.
 export XDG_PICTURES_DIR=$WORK/unread-pictures
@@ -94,9 +90,7 @@ has_picture() { compgen -G "$XDG_PICTURES_DIR/cheque12-*.png" >/dev/null; }
 wait_until 5 has_picture || fail "with standard error unread: no picture saved"
 sleep 0.5
 running || { wait "$PROGRAM_PID"; fail "with standard error unread, PrintScreen ended the program with status $?"; }
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "with standard error unread, Esc ended with status $EXIT_STATUS"
+escape_ends "with standard error unread"
 
 # HOME unset, no pictures folder named, started in a folder of its own: the picture goes
 # into the passwd entry's home, and the line names it by its absolute path.
@@ -119,8 +113,6 @@ case $where in
 "$passwd_home"/*) ;;
 *) fail "without HOME, not in the passwd entry's home $passwd_home, or not an absolute path: $line" ;;
 esac
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "without HOME, Esc ended with status $EXIT_STATUS"
+escape_ends "without HOME"
 
 note "PrintScreen saved $(basename "$first") and $(basename "$second"); a file in the way got: $(grep '^cheque12:' "$WORK/program.err")"

@@ -21,9 +21,7 @@ while IFS='|' read -r renderer arguments path; do
     grep -q "^cheque12: presenting through $path on x11" "$WORK/program.err" ||
         fail "$case: not presented through $path: $(cat "$WORK/program.err")"
     note "$case: the reference picture, pixel for pixel, at scale $SCALE; $(grep '^cheque12: presenting' "$WORK/program.err")"
-    press Escape
-    wait_for_exit 5
-    [ "$EXIT_STATUS" -eq 0 ] || fail "$case: Esc ended with status $EXIT_STATUS"
+    escape_ends "$case"
 done <<'CASES'
 |--renderer --window --verbose|SDL's .* renderer
 1|--window --verbose|SDL's .* renderer

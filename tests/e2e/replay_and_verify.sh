@@ -46,7 +46,5 @@ status=$?
 [ $status -eq 1 ] && [ "$line" = "$WORK/altered.png: altered: 1 pixel differs, within (5,470)-(5,470), in the frame or texts" ] ||
     fail "the altered screenshot: status $status, '$line'"
 
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+escape_ends
 note "--replay $REF drew the snapshot's picture; PrintScreen's and the ${SCALE}x screenshot verified genuine"

@@ -22,9 +22,7 @@ while IFS='|' read -r environment arguments; do
         grep -q "^cheque12: presenting through .* on x11$" "$WORK/program.err" ||
         fail "$case: not on X after saying why: $(cat "$WORK/program.err")"
     note "$case: on X, the reference picture; $(head -n 1 "$WORK/program.err")"
-    press Escape
-    wait_for_exit 5
-    [ "$EXIT_STATUS" -eq 0 ] || fail "$case: Esc ended with status $EXIT_STATUS"
+    escape_ends "$case"
 done <<CASES
 WAYLAND_DISPLAY=$WORK/no-such-socket|--wayland --verbose
 SDL_VIDEODRIVER=wayland WAYLAND_DISPLAY=$WORK/no-such-socket|--verbose --window

@@ -14,9 +14,7 @@ xdotool mousemove --window "$WINDOW" 50 50
 press alt+Return
 fullscreen() { capture && [ "$WIN_W" -eq "$ROOT_W" ] && [ "$WIN_H" -eq "$ROOT_H" ]; }
 wait_until 5 fullscreen || fail "Alt+Enter from --window gave ${WIN_W}x${WIN_H}"
-press Escape
-wait_for_exit 5
-[ "$EXIT_STATUS" -eq 0 ] || fail "Esc ended with status $EXIT_STATUS"
+escape_ends
 
 start_program --fullscreen
 wait_for_window

@@ -9,22 +9,7 @@ e2e_begin "$1"
 for tool in xscreensaver xscreensaver-command pgrep; do
     command -v "$tool" >/dev/null || missing "$tool is missing (package xscreensaver)"
 done
-as_user=()
-SAVER_HOME=$WORK/home
-if [ "$(id -u)" = 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    "${as_user[@]}" true 2>/dev/null || missing "nobody can run nothing here"
-    chmod 755 "$WORK"
-    # The build folder may be out of nobody's reach (under a private home, say): the hack
-    # and xscreensaver's home are then a copy and a folder in /tmp.
-    if ! "${as_user[@]}" test -x "$PROGRAM"; then
-        NOBODYS=$(mktemp -d /tmp/cheque12-xscreensaver.XXXXXX)
-        trap 'status=$?; rm -rf "$NOBODYS"; (exit $status); e2e_cleanup' EXIT
-        chmod 755 "$NOBODYS"
-        cp "$PROGRAM" "$NOBODYS/cheque12"
-        PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
-    fi
-fi
+as_nobody_when_root
 start_xvfb 1280x1024
 WINDOW=$(xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n 1) # the root window
 
@@ -48,16 +33,8 @@ OTHER_PIDS+=($!)
 saver() { xscreensaver-command "$@" >>"$WORK/command.log" 2>&1; }
 wait_until 20 saver -time || fail "xscreensaver did not start: $(tail -n 5 "$WORK/xscreensaver.log")"
 
-# The hack's processes: those on this test's display (other tests run the same program),
-# zombies left out: when xscreensaver-gfx ends before it has reaped the hack, the dead
-# hack waits for init, which this test cannot be.
-hack_processes() {
-    local pid
-    for pid in $(pgrep -f -- "^$PROGRAM --root"); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
-    done
-}
+# The hack's processes (a hack that xscreensaver-gfx did not reap is not one).
+hack_processes() { processes_on_this_display "^$PROGRAM --root"; }
 hack_running() { [ -n "$(hack_processes)" ]; }
 
 # The limits are generous for a loaded machine; the times it took are shown.

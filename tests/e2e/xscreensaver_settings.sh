@@ -11,21 +11,7 @@ e2e_begin "$1"
 for tool in xscreensaver-settings pgrep setpriv; do
     command -v "$tool" >/dev/null || missing "$tool is missing (package xscreensaver)"
 done
-as_user=()
-SAVER_HOME=$WORK/home
-if [ "$(id -u)" = 0 ]; then
-    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
-    "${as_user[@]}" true 2>/dev/null || missing "nobody can run nothing here"
-    chmod 755 "$WORK"
-    # The build folder may be out of nobody's reach: the program is then a copy in /tmp.
-    if ! "${as_user[@]}" test -x "$PROGRAM"; then
-        NOBODYS=$(mktemp -d /tmp/cheque12-xscreensaver.XXXXXX)
-        trap 'status=$?; rm -rf "$NOBODYS"; (exit $status); e2e_cleanup' EXIT
-        chmod 755 "$NOBODYS"
-        cp "$PROGRAM" "$NOBODYS/cheque12"
-        PROGRAM=$NOBODYS/cheque12 SAVER_HOME=$NOBODYS/home
-    fi
-fi
+as_nobody_when_root
 # The settings run the hack by its name, as an installed one: found on PATH.
 BIN=$(dirname "$SAVER_HOME")/bin
 mkdir -p "$SAVER_HOME" "$BIN"
@@ -54,13 +40,7 @@ SETTINGS_PID=$!
 OTHER_PIDS+=($SETTINGS_PID)
 
 # The preview: a cheque12 on this display, given the settings' window.
-preview_pid() {
-    local pid
-    for pid in $(pgrep -f -- "cheque12 --root --window-id "); do
-        tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY\(\.0\)\?" || continue
-        [ "$(ps -o stat= -p "$pid" 2>/dev/null | cut -c1)" = Z ] || echo "$pid"
-    done
-}
+preview_pid() { processes_on_this_display "cheque12 --root --window-id "; }
 wait_until 30 eval '[ -n "$(preview_pid)" ]' ||
     fail "xscreensaver-settings ran no preview of cheque12: $(tail -n 5 "$WORK/settings.log")"
 PREVIEW=$(tr '\0' ' ' <"/proc/$(preview_pid)/cmdline" | sed -n 's/.*--window-id \([0-9a-fA-Fx]*\).*/\1/p')

@@ -18,10 +18,11 @@ ChequeScreen drawCheque(const ChequeReference& reference) {
     return {run.frames.back(), run.palette};
 }
 
-paper::PrintedPage printPage(const Framebuffer& picture, const Palette& palette, const ChequeReference& reference) {
-    const std::optional<paper::QrModules> code = paper::encodeQrCode(printedCodeText(reference, ""));
+paper::PrintedPage printPage(const Framebuffer& picture, const Palette& palette, const ChequeReference& reference,
+                             const std::string& keyId, std::span<const std::uint8_t> signature) {
+    const std::optional<paper::QrModules> code = paper::encodeQrCode(printedCodeText(reference, "", keyId, signature));
     if (!code) throw std::runtime_error("the reference does not fit a QR code");
-    const std::vector<std::string> lines = paper::printedTextLines(formatChequeReference(reference));
+    const std::vector<std::string> lines = paper::printedTextLines(formatChequeReference(reference), keyId);
     return paper::layOutPage(paper::chequeAreaOf(picture, palette), *code, lines, paper::kA4);
 }
 

@@ -7,7 +7,10 @@
 #include "tests/paper/alterations.h"
 #include "tests/paper/capture_channel.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 namespace channel {
 
@@ -18,8 +21,10 @@ struct ChequeScreen {
 // The finished screen of the cheque `reference` names; throws if the run cannot get there.
 ChequeScreen drawCheque(const ChequeReference& reference);
 
-// The page the print makes of `picture`, its code naming `reference`.
-paper::PrintedPage printPage(const Framebuffer& picture, const Palette& palette, const ChequeReference& reference);
+// The page the print makes of `picture`, its code naming `reference`, signed when given a
+// key id and a signature (which need not be the reference's: a forger's code).
+paper::PrintedPage printPage(const Framebuffer& picture, const Palette& palette, const ChequeReference& reference,
+                             const std::string& keyId = {}, std::span<const std::uint8_t> signature = {});
 
 // The page rasterised at `dotsPerInch` and captured through the channel.
 SimulatedCapture printAndCapture(const paper::PrintedPage& page, double dotsPerInch, const ChannelSettings& settings);

@@ -1,7 +1,13 @@
 // A simulated scan or phone photo of a page `cheque12-snapshot --print` wrote as a PNG:
-//   cheque12-simulated-capture [--scan | --photo] [--seed N] [--dpi N] [--frame WxH] PAGE.png OUTPUT
+//   cheque12-simulated-capture [--scan | --photo] [--seed N] [--dpi N] [--frame WxH] [--code TEXT]
+//                              PAGE.png OUTPUT
 // OUTPUT ends in .jpg (the channel's JPEG quality) or .png. The settings drawn are printed.
+// --code reprints the page first with TEXT in its QR code, as a forger would (a signature
+// changed, say): the cheque as the page shows it, the code and the text under it TEXT's.
 #include "paper/image_reading.h"
+#include "paper/printed_cheque.h"
+#include "paper/printed_code.h"
+#include "paper/qr_encoding.h"
 #include "tests/paper/capture_channel.h"
 
 #include <cstdio>
@@ -37,6 +43,30 @@ bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
+// The page laid out again with `codeText` in its code, the cheque area's pixels read back
+// from the page's raster at each picture pixel's centre.
+RgbImage reprintedWithCode(const RgbImage& page, double dotsPerInch, const paper::PaperSize& paper,
+                           paper::SlipPoint slipOnPage, const std::string& codeText) {
+    auto parsed = parsePrintedCode(codeText);
+    if (const std::string* wrong = std::get_if<std::string>(&parsed)) mistake("--code: " + *wrong);
+    const PrintedCode& code = std::get<PrintedCode>(parsed);
+    const std::optional<paper::QrModules> modules = paper::encodeQrCode(codeText);
+    if (!modules) mistake("--code: the text does not fit a QR code");
+    RgbImage cheque{paper::kChequeWidthPixels, paper::kChequeHeightPixels, {}};
+    cheque.rgb.reserve(std::size_t(cheque.width) * std::size_t(cheque.height) * 3);
+    const double pixelsPerMm = dotsPerInch / 25.4;
+    for (int y = 0; y < cheque.height; ++y)
+        for (int x = 0; x < cheque.width; ++x) {
+            const int u = int((slipOnPage.x + (x + 0.5) * paper::kMillimetresPerPicturePixel) * pixelsPerMm);
+            const int v = int((slipOnPage.y + (y + 0.5) * paper::kMillimetresPerPicturePixel) * pixelsPerMm);
+            if (u < 0 || v < 0 || u >= page.width || v >= page.height) fail("the page is smaller than a printed page");
+            const std::uint8_t* p = &page.rgb[(std::size_t(v) * std::size_t(page.width) + std::size_t(u)) * 3];
+            cheque.rgb.insert(cheque.rgb.end(), p, p + 3);
+        }
+    const std::vector<std::string> lines = paper::printedTextLines(formatChequeReference(code.reference), code.keyId);
+    return paper::rasterisePage(paper::layOutPage(cheque, *modules, lines, paper), dotsPerInch);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +74,7 @@ int main(int argc, char** argv) {
     std::uint64_t seed = 1;
     double dotsPerInch = 300;
     int frameWidth = 0, frameHeight = 0;
+    std::optional<std::string> codeText;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -52,9 +83,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--help") {
-            std::cout << "Usage: " << kProgram << " [--scan | --photo] [--seed N] [--dpi N] [--frame WxH] PAGE.png OUTPUT\n"
+            std::cout << "Usage: " << kProgram << " [--scan | --photo] [--seed N] [--dpi N] [--frame WxH] [--code TEXT]\n"
+                      << "           PAGE.png OUTPUT\n"
                       << "A simulated scan or phone photo of a page that cheque12-snapshot --print wrote as a PNG at\n"
-                      << "--dpi (300 by default). OUTPUT ends in .jpg or .png. Every effect is drawn from --seed.\n";
+                      << "--dpi (300 by default). OUTPUT ends in .jpg or .png. Every effect is drawn from --seed.\n"
+                      << "--code reprints the page with TEXT in its QR code first, as a forger would.\n";
             return 0;
         } else if (arg == "--scan") {
             kind = channel::CaptureKind::scan;
@@ -70,6 +103,8 @@ int main(int argc, char** argv) {
             if (x == std::string::npos) mistake("--frame takes WIDTHxHEIGHT, not '" + frame + "'");
             frameWidth = int(wholeNumber(arg, frame.substr(0, x), 1000, 8000));
             frameHeight = int(wholeNumber(arg, frame.substr(x + 1), 1000, 8000));
+        } else if (arg == "--code") {
+            codeText = value();
         } else if (arg.starts_with("-")) {
             mistake("unknown option " + arg);
         } else {
@@ -83,11 +118,13 @@ int main(int argc, char** argv) {
 
     auto read = paper::readCaptureFile(files[0]);
     if (const std::string* failure = std::get_if<std::string>(&read)) fail(files[0] + ": " + *failure);
-    const RgbImage& page = std::get<RgbImage>(read);
+    RgbImage page = std::get<RgbImage>(std::move(read));
     // The page's paper from its width; the slip lies where the print puts it on that paper.
     const double widthMm = page.width * 25.4 / dotsPerInch;
     const paper::PaperSize& paper = widthMm > (paper::kA4.widthMm + paper::kLetter.widthMm) / 2 ? paper::kLetter : paper::kA4;
     const paper::SlipPoint slipOnPage{paper::chequeLeftOnPageMm(paper), paper::kChequeTopOnPageMm};
+
+    if (codeText) page = reprintedWithCode(page, dotsPerInch, paper, slipOnPage, *codeText);
 
     channel::ChannelSettings settings = channel::drawSettings(seed, kind);
     if (frameWidth > 0 && kind == channel::CaptureKind::photo) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The snapshot tool's --print and --new-key on the real binary: the PDF as Ghostscript and
 # poppler render it and the PNG, each with its code read back by zbarimg; the picture's
-# pixels found exactly in the PNG at 300 and 600 dpi; reprints of a picture; signed codes;
+# pixels found exactly in the PNG at 300 and 600 dpi; reprints of a picture; signed codes,
+# and --verify --trust on screenshots (captures of signed prints are the paper tests');
 # and every mistake and bad input one line and its status, nothing written.
 #   print.sh SNAPSHOT_TOOL RASTER_CHECK
 set -u
@@ -25,7 +26,7 @@ code_in() {
 
 run --help
 [ $STATUS -eq 0 ] || fail "--help: status $STATUS"
-for option in --print --picture --link --sign --dpi --paper --new-key; do
+for option in --print --picture --link --sign --dpi --paper --new-key --trust; do
     grep -q -- "$option" "$OUT" || fail "--help does not mention $option"
 done
 
@@ -131,6 +132,44 @@ signed=$(code_in signed.png)
 run --print --ref $REF --sign bank.key signed.pdf
 [ $STATUS -eq 0 ] || fail "--sign into a PDF: status $STATUS"
 
+# --verify --trust on an exact screenshot, which holds no code: only a signature given with
+# --ref, REF~KEYID~SIGNATURE, is checked. One line on stdout, and its status.
+run --new-key other.key
+other=$(cut -d' ' -f2 other.key.pub)
+code=${signed#*#}
+# The signature with one byte changed, and spelt again.
+tampered=$REF~$id~$(printf '%s' "${code##*~}" | tr -- '-_' '+/' | sed 's/$/==/' | base64 -d 2>/dev/null |
+    perl -0777 -pe 'substr($_, 10, 1) ^= "\x01"' | base64 -w0 | tr -- '+/' '-_' | tr -d '=')
+[ "${#tampered}" = "${#code}" ] && [ "$tampered" != "$code" ] || fail "the tampered code: '$tampered'"
+GENUINE="genuine: cheque 3 of the run seeded at 12:34:56.78 on 24-12-2026"
+while IFS='|' read -r arguments status line; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    eval "run --verify screen.png $arguments"
+    [ $STATUS -eq "$status" ] && [ "$(cat "$OUT")" = "screen.png: $(eval echo "\"$line\"")" ] && [ ! -s "$ERR" ] ||
+        fail "--verify screen.png $arguments: status $STATUS, not $status '$line'"
+done <<'CASES'
+--trust bank.key.pub|2|cannot check: not signed
+--trust bank.key.pub --ref $REF|2|cannot check: not signed
+--ref $code|0|$GENUINE signed by $id (not checked)
+--ref $code --trust bank.key.pub|0|$GENUINE signed by $id
+--ref $code --trust other.key.pub --trust bank.key.pub|0|$GENUINE signed by $id
+--ref $code --trust other.key.pub|1|altered: the signature is by $id, a key not trusted
+--ref $tampered --trust bank.key.pub|1|altered: the signature does not match
+CASES
+# A --trust file that is no public key: one line naming it, status 2, no verdict.
+printf 'cheque12-public-key %s %s\n' "$other" "$(cut -d' ' -f3 bank.key.pub)" >mixed.pub
+printf 'a note, not a key\n' >notes.pub
+while IFS='|' read -r file line; do
+    run --verify screen.png --trust bank.key.pub --trust "$file"
+    [ $STATUS -eq 2 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: $file: $line" ] && [ ! -s "$OUT" ] ||
+        fail "--trust $file: status $STATUS, not the one line '$line'"
+done <<'CASES'
+missing.pub|No such file or directory
+bank.key|not a cheque12 public key (it is a signing key)
+notes.pub|not a cheque12 public key
+mixed.pub|not a cheque12 public key (its id is not its key's)
+CASES
+
 # Mistakes on the command line: one line naming the option, the pointer to --help, status 2.
 TRY="Try 'cheque12-snapshot --help' for more information."
 while IFS='|' read -r arguments line; do
@@ -159,6 +198,13 @@ done <<'CASES'
 --print --new-key k out.png|--print and --new-key are two different things: give one
 --new-key|--new-key needs a value
 --new-key k --ref 2026-12-24T12:00:00/1|--new-key takes only the key file's name
+--trust k.pub out.png|--trust goes with --verify
+--ref 2026-12-24T12:00:00.00/1~AAAAAAAA out.png|--ref: a signed code has three parts, REF~KEYID~SIGNATURE
+--verify out.png --ref 2026-12-24T12:00:00.00/1~AAAA~AAAA|--ref: the code's key id must be 8 base64url characters
+--verify out.png --ref 2026-12-24T12:00:00.00/1~AAAAAAAA~AAAA|--ref: the code's signature must be 64 bytes in base64url
+--verify out.png --ref x#2026-12-24T12:00:00.00/1~A~A|--ref: the date must be YYYY-MM-DD
+--ref $code out.png|--ref: a signature goes with --verify
+--verify out.png --ref 2026-12-24T12:00:00.00/1~AAAAAAAA~AAAA#x|--ref: give REF~KEYID~SIGNATURE, without the address
 CASES
 
 # Bad input: one line, status 2, nothing written.

@@ -3,8 +3,10 @@
 // address. Check a photo: scans and phone photos of printed cheques, made by the paper
 // tests' simulated channel from the snapshot tool's --print, genuine and altered, get the
 // native tool's verdict, in plain words, with the difference picture, on every emulated
-// screen; pictures it cannot take are one sentence and change nothing. Signatures: the
-// address's signature checked against the site's keys.txt. With CHEQUE12_WEB_PAPER_PICTURES
+// screen; pictures it cannot take are one sentence and change nothing. Signatures: the code
+// read from the photo (else the address's) checked against the site's keys.txt as the
+// snapshot tool checks it with --trust, on captures of signed, forged and tampered prints,
+// the page's verdicts the tool's. With CHEQUE12_WEB_PAPER_PICTURES
 // set to a folder, saves README's two pictures of a phone there.
 //   node paper_test.js WEB_BUILD_DIR NATIVE_SNAPSHOT_TOOL SIMULATED_CAPTURE_TOOL
 'use strict';
@@ -39,9 +41,11 @@ process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const file = name => path.join(work, name);
 const run = (tool, args) => childProcess.execFileSync(tool, args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] });
 
-// The native verdict on a file: its status and line (after "FILE: ").
-function nativeVerdict(snapshotTool, capture, extra = []) {
-  const result = childProcess.spawnSync(snapshotTool, ['--verify', capture, '--ref', REFERENCE, ...extra], { encoding: 'utf8' });
+// The native verdict on a file, checked against `given` (REF, or REF~KEYID~SIGNATURE as a
+// signed address holds it; '': the cheque its code names): its status and line (after "FILE: ").
+function nativeVerdict(snapshotTool, capture, extra = [], given = REFERENCE) {
+  const result = childProcess.spawnSync(snapshotTool, ['--verify', capture, ...(given ? ['--ref', given] : []), ...extra],
+                                        { encoding: 'utf8' });
   const prefix = capture + ': ';
   assert.ok(result.stdout.startsWith(prefix), `native: ${result.stdout}${result.stderr}`);
   return { status: result.status, line: result.stdout.slice(prefix.length).trimEnd() };
@@ -269,6 +273,26 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }],
 
+    ['Check a photo: the photo\'s code names the cheque where the address names none, and must agree where it does', async () => {
+      // The address, the photo, the status it must get: the page's line is the tool's with --ref ADDRESS.
+      const ADDRESSES = [
+        ['', CAPTURES[0][1], 0],
+        ['', CAPTURES[4][1], 1],
+        ['2026-12-24T12:34:56.78/4', CAPTURES[0][1], 1],
+      ];
+      for (const [hash, photo, status] of ADDRESSES) {
+        const native = nativeVerdict(snapshotTool, photo, [], hash);
+        assert.equal(native.status, status, `#${hash}, natively: ${native.line}`);
+        const { page, errors } = await openAt(url, hash);
+        const answer = await checkPhoto(page, photo);
+        assert.ok(answer.verdict, `#${hash}: ${answer.sentence}`);
+        assert.deepEqual({ status: answer.verdict.status, line: answer.verdict.line }, native, `#${hash}`);
+        assert.equal(answer.verdict.printed, `${REFERENCE}`, 'the code read from the photo');
+        assert.deepEqual(errors, []);
+        await page.close();
+      }
+    }],
+
     ['Check a photo: a photo over 24 megapixels is scaled down to them first, not refused', async () => {
       const photo = capture('page.png', 'photo', 1, 'photo30.jpg', ['--frame', '6000x5000']);
       const native = nativeVerdict(snapshotTool, photo);
@@ -311,6 +335,29 @@ h.main(async ({ browser, url, snapshotTool }) => {
       assert.equal((await panel(page)).shown, false);
       assert.deepEqual(errors, []);
       await page.close();
+    }],
+
+    ['offline, once a photo has been checked: the paper work and the QR reader come from the service worker', async () => {
+      const server = await h.serve(siteLike('offline', {}));
+      try {
+        const { page, session, errors } = await openAt(`http://127.0.0.1:${server.address().port}/`, REFERENCE);
+        assert.ok(await h.waitFor(() => page.evaluate(() => !!navigator.serviceWorker.controller), 10), 'no worker in control');
+        const online = await checkPhoto(page, CAPTURES[0][1]);
+        assert.ok(online.verdict && online.verdict.printed === REFERENCE, JSON.stringify(online));
+        server.offline = true;
+        await session.send('Network.enable');
+        await session.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        await page.reload({ waitUntil: 'load' });
+        assert.ok(await h.waitFor(() => page.evaluate(() => cheque12Page.phase === 'waiting'), 60), 'the cheque is never finished offline');
+        const offline = await checkPhoto(page, CAPTURES[0][1]);
+        assert.ok(offline.verdict, offline.sentence);
+        assert.deepEqual([offline.verdict.status, offline.verdict.line, offline.verdict.printed],
+                         [online.verdict.status, online.verdict.line, online.verdict.printed]);
+        assert.deepEqual(errors, []);
+        await page.close();
+      } finally {
+        server.close();
+      }
     }],
 
     ['a site without the paper wasm: Print and Check a photo each say so in one sentence, and the cheque stays', async () => {
@@ -357,47 +404,56 @@ h.main(async ({ browser, url, snapshotTool }) => {
       await page.close();
     }]),
 
-    ['signatures: the address\'s signature checked with WebCrypto against keys.txt', async () => {
+    ['signatures: the photo\'s code checked with WebCrypto against keys.txt, as the snapshot tool checks it with --trust', async () => {
       run(snapshotTool, ['--new-key', file('bank.key')]);
       run(snapshotTool, ['--new-key', file('other.key')]);
       const publicKey = fs.readFileSync(file('bank.key.pub'), 'utf8');
       const keyId = publicKey.split(' ')[1];
-      const signedCode = key => {
-        run(snapshotTool, ['--print', '--ref', REFERENCE, '--sign', file(key), file(key + '.png')]);
-        return qrCodes(file(key + '.png'))[0];
+      // A signed print, its code and a scan of it.
+      const signedPrint = (key, name) => {
+        run(snapshotTool, ['--print', '--ref', REFERENCE, '--link', url, '--sign', file(key), file(name + '.png')]);
+        return { code: qrCodes(file(name + '.png'))[0].replace(/^.*#/, ''), capture: capture(name + '.png', 'scan', 4, name + '.jpg') };
       };
-      const signed = signedCode('bank.key'), byOther = signedCode('other.key');
-      assert.match(signed, new RegExp(`^${REFERENCE.replace(/[.]/g, '\\.')}~${keyId}~[A-Za-z0-9_-]{86}$`));
-      // One byte of the signature changed.
-      const signature = Buffer.from(signed.split('~')[2], 'base64url');
+      const signed = signedPrint('bank.key', 'signed'), byOther = signedPrint('other.key', 'by-other');
+      assert.match(signed.code, new RegExp(`^${REFERENCE.replace(/[.]/g, '\\.')}~${keyId}~[A-Za-z0-9_-]{86}$`));
+      // The bank's print with one byte of the signature changed in its code.
+      const signature = Buffer.from(signed.code.split('~')[2], 'base64url');
       signature[10] ^= 1;
       const tampered = `${REFERENCE}~${keyId}~${signature.toString('base64url')}`;
+      const tamperedCapture = capture('signed.png', 'scan', 4, 'tampered.jpg', ['--code', `${url}#${tampered}`]);
+      const unsigned = CAPTURES[0][1];
 
       const site = siteLike('keys', { 'keys.txt': '# the bank\'s key\n' + publicKey });
       const server = await h.serve(site);
       const keysUrl = `http://127.0.0.1:${server.address().port}/`;
-      const genuine = nativeVerdict(snapshotTool, CAPTURES[0][1]).line;
       try {
         const probe = await openAt(url, REFERENCE); // WebCrypto is there in a secure context, as the page is
         const edwards = await probe.page.evaluate(() =>
           crypto.subtle.generateKey({ name: 'Ed25519' }, false, ['sign']).then(() => true, () => false));
         await probe.page.close();
-        const checked = (line, status) => edwards ? [line, status] : [`${genuine} signed by ${keyId} (not checked)`, 0];
-        // site, the address's cheque, the line and status expected.
+        assert.ok(edwards, 'this Chromium has no Ed25519 in WebCrypto: the page would check no signature');
+        // name, whether keys.txt holds the bank's key, the address's cheque, the photo, and
+        // the status it must get: the page's line is the tool's.
         const SIGNED = [
-          ['a signature by a trusted key', keysUrl, signed, ...checked(`${genuine} signed by ${keyId}`, 0)],
-          ['one byte of the signature changed', keysUrl, tampered, ...checked('altered: the signature does not match', 1)],
-          ['a signature by a key keys.txt does not hold', keysUrl, byOther,
-           `altered: the signature is by ${byOther.split('~')[1]}, a key not trusted`, 1],
-          ['an unsigned cheque where keys are trusted', keysUrl, REFERENCE, 'cannot check: not signed', 2],
-          ['a signed cheque on a site without keys.txt', url, signed, `${genuine} signed by ${keyId} (not checked)`, 0],
+          ['a signature by a trusted key', true, REFERENCE, signed.capture, 0],
+          ['a signature by a trusted key, the address signed too', true, signed.code, signed.capture, 0],
+          ['one byte of the signature changed', true, REFERENCE, tamperedCapture, 1],
+          ['one byte changed, the address the genuine code', true, signed.code, tamperedCapture, 1],
+          ['a signature by a key keys.txt does not hold', true, REFERENCE, byOther.capture, 1],
+          ['an unsigned cheque where keys are trusted', true, REFERENCE, unsigned, 2],
+          ['an unsigned print where the address is signed', false, signed.code, unsigned, 1],
+          ['a signed cheque on a site without keys.txt', false, REFERENCE, signed.capture, 0],
+          ['a tampered code on a site without keys.txt', false, REFERENCE, tamperedCapture, 0],
         ];
-        for (const [name, siteUrl, hash, line, status] of SIGNED) {
-          const { page, errors } = await openAt(siteUrl, hash);
-          const answer = await checkPhoto(page, CAPTURES[0][1]);
+        for (const [name, trusting, hash, photo, status] of SIGNED) {
+          const native = nativeVerdict(snapshotTool, photo, trusting ? ['--trust', file('bank.key.pub')] : [], hash);
+          assert.equal(native.status, status, `${name}, natively: ${native.line}`);
+          const { page, errors } = await openAt(trusting ? keysUrl : url, hash);
+          const answer = await checkPhoto(page, photo);
           assert.ok(answer.verdict, `${name}: ${answer.sentence}`);
-          assert.deepEqual({ status: answer.verdict.status, line: answer.verdict.line }, { status, line }, name);
-          if (status === 1) assert.match(answer.verdict.words, /signature/, name);
+          assert.deepEqual({ status: answer.verdict.status, line: answer.verdict.line }, native, name);
+          if (status === 0 && /signed by/.test(native.line)) assert.match(answer.verdict.words, /Signed by /, name);
+          if (status === 1) assert.match(answer.verdict.words, /^Altered: .*(signature|signed)/, name);
           assert.deepEqual(errors, [], name);
           await page.close();
         }

@@ -3,8 +3,8 @@
 // machine: a 12-megapixel phone photo and a 30-megapixel one (scaled to 24 on the page)
 // from the paper tests' simulated channel. The page's time runs from the file handed to
 // the page to the verdict shown (decoding and the worker included; the paper wasm is
-// loaded before the first measured run); the tool's is its whole run, reading the JPEG
-// included. Not a test: it judges nothing.
+// loaded before the first measured run), and of it the QR code's reading on the page; the
+// tool's is its whole run, reading the JPEG included. Not a test: it judges nothing.
 //   node photo_bench.js [--runs N] SITE_DIR NATIVE_SNAPSHOT_TOOL SIMULATED_CAPTURE_TOOL
 'use strict';
 const childProcess = require('node:child_process');
@@ -32,7 +32,7 @@ async function main() {
   const photos = PHOTOS.map(([name, frame]) => {
     const photo = path.join(work, frame + '.jpg');
     childProcess.execFileSync(captureTool, ['--photo', '--seed', '1', '--frame', frame, page, photo]);
-    return { name, photo, page: [], native: [] };
+    return { name, photo, page: [], reading: [], native: [] };
   });
 
   const server = await h.serve(path.resolve(site));
@@ -49,7 +49,9 @@ async function main() {
   await onPage(photos[0].photo); // the paper wasm loaded and compiled once
   for (let run = 0; run < runs; ++run) {
     for (const p of photos) {
-      p.page.push((await onPage(p.photo)).milliseconds / 1000);
+      const verdict = await onPage(p.photo);
+      p.page.push(verdict.milliseconds / 1000);
+      p.reading.push(verdict.readingMilliseconds / 1000);
       const started = process.hrtime.bigint();
       childProcess.spawnSync(snapshotTool, ['--verify', p.photo, '--ref', REFERENCE]);
       p.native.push(Number(process.hrtime.bigint() - started) / 1e9);
@@ -59,11 +61,11 @@ async function main() {
   server.close();
   fs.rmSync(work, { recursive: true, force: true });
 
-  console.log(`photo          page (s)  tool (s)  page / tool   (median of ${runs})`);
+  console.log(`photo          page (s)  of it QR (s)  tool (s)  page / tool   (median of ${runs})`);
   for (const p of photos) {
     const pageTime = median(p.page), nativeTime = median(p.native);
-    console.log(`${p.name.padEnd(14)} ${pageTime.toFixed(2).padStart(8)}  ${nativeTime.toFixed(2).padStart(8)}  ` +
-                `${(pageTime / nativeTime).toFixed(2).padStart(11)}`);
+    console.log(`${p.name.padEnd(14)} ${pageTime.toFixed(2).padStart(8)}  ${median(p.reading).toFixed(3).padStart(12)}  ` +
+                `${nativeTime.toFixed(2).padStart(8)}  ${(pageTime / nativeTime).toFixed(2).padStart(11)}`);
   }
 }
 

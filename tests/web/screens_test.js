@@ -152,5 +152,22 @@ h.main(async ({ browser, url, snapshotTool }) => {
         await page.close();
       }
     }]);
-  return h.runCases([...screenCases, ...tapCases]);
+  // A phone held sideways that is too low for the column of buttons: each button can be
+  // scrolled to, none is cut off above the top of the screen.
+  const lowScreenCase = ['640 x 310 phone, landscape: every button within reach', async () => {
+    const { page } = await openScreen(640, 310, 2, true);
+    try {
+      const reach = await page.evaluate(() => {
+        const bar = document.getElementById('bar');
+        return { scrollable: bar.scrollHeight > bar.clientHeight, top: bar.getBoundingClientRect().top,
+                 tops: [...bar.querySelectorAll('button')].filter(b => b.checkVisibility())
+                   .map(b => b.getBoundingClientRect().top) };
+      });
+      assert.ok(reach.scrollable, `the column scrolls: ${JSON.stringify(reach)}`);
+      assert.ok(reach.tops.every(top => top >= reach.top), `no button above the column's top: ${JSON.stringify(reach)}`);
+    } finally {
+      await page.close();
+    }
+  }];
+  return h.runCases([...screenCases, ...tapCases, lowScreenCase]);
 });

@@ -1,9 +1,9 @@
 // The site the web build makes is a folder that holds only what the page needs, so that
 // serving it publishes nothing of the build (its cache, Makefiles, log, libraries, the
 // snapshot tool): the page, its script and wasm named for their content, the paper work's
-// script and wasm likewise, the service worker, the manifest and its icons; and each of
-// those is named by the page, the manifest or the worker, which keeps them all for use
-// offline (the paper work's once the page has loaded them).
+// script and wasm and the QR reader's likewise, the service worker, the manifest and its
+// icons; and each of those is named by the page, the manifest or the worker, which keeps
+// them all for use offline (the paper work's and the reader's once the page has loaded them).
 //   node site_test.js WEB_BUILD_DIR
 'use strict';
 const assert = require('node:assert/strict');
@@ -30,8 +30,11 @@ h.runCases([
     assert.equal(hashed('wasm').length, 1, 'one wasm: ' + names);
     assert.equal(hashed('js', 'check-').length, 1, 'one paper script: ' + names);
     assert.equal(hashed('wasm', 'check-').length, 1, 'one paper wasm: ' + names);
+    assert.equal(hashed('js', 'qr-').length, 1, 'one QR reader script: ' + names);
+    assert.equal(hashed('wasm', 'qr-').length, 1, 'one QR reader wasm: ' + names);
     const expected = ['icon-192.png', 'icon-512.png', 'index.html', 'manifest.webmanifest', 'sw.js',
-                      ...hashed('js'), ...hashed('wasm'), ...hashed('js', 'check-'), ...hashed('wasm', 'check-')].sort();
+                      ...hashed('js'), ...hashed('wasm'), ...hashed('js', 'check-'), ...hashed('wasm', 'check-'),
+                      ...hashed('js', 'qr-'), ...hashed('wasm', 'qr-')].sort();
     assert.deepEqual(names, expected);
   }],
   ['every file is named by the page, the manifest or the worker, and each name is a file', async () => {
@@ -44,9 +47,12 @@ h.runCases([
     const kept = JSON.parse(/const kFiles = (\[[^\]]*\])/.exec(worker)[1].replace(/'/g, '"'));
     const paperScript = /paperScript: '([^']+)'/.exec(page), paperWasm = /paperWasm: '([^']+)'/.exec(page);
     assert.ok(paperScript && paperWasm, 'the page names the paper work\'s script and wasm');
+    const qrScript = /qrScript: '([^']+)'/.exec(page), qrWasm = /qrWasm: '([^']+)'/.exec(page);
+    assert.ok(qrScript && qrWasm, 'the page names the QR reader\'s script and wasm');
+    const later = [paperScript[1], paperWasm[1], qrScript[1], qrWasm[1]];
     const keptLater = JSON.parse(/const kLaterFiles = new Set\((\[[^\]]*\])\)/.exec(worker)[1].replace(/'/g, '"'));
-    assert.deepEqual(keptLater.sort(), [paperScript[1], paperWasm[1]].sort(), 'the worker keeps the paper work once loaded');
-    const named = new Set([script[1], wasm[1], 'manifest.webmanifest', 'sw.js', paperScript[1], paperWasm[1],
+    assert.deepEqual(keptLater.sort(), [...later].sort(), 'the worker keeps the paper work and the reader once loaded');
+    const named = new Set([script[1], wasm[1], 'manifest.webmanifest', 'sw.js', ...later,
                            ...manifest.icons.map(icon => icon.src), ...kept.filter(file => file !== './')]);
     for (const file of named) assert.ok(fs.existsSync(path.join(site, file)), `${file} is named but missing`);
     const files = fs.readdirSync(site).filter(name => name !== 'index.html');

@@ -1,5 +1,6 @@
-// The page's checker has no QR reader (zxing-cpp does not build for the browser here):
-// the code is never read, and the check takes the cheque the page's address names.
+// The page reads the QR code itself, in its worker (zxing-wasm, a reader of its own with a
+// wasm of its own, given the code's area the checker straightened), and hands the text to
+// checkFoundCapture: checkCapture, which reads it here, is never called on the page.
 #include "paper/capture_geometry.h"
 
 namespace paper {

@@ -3,7 +3,9 @@
 // and the checker are the snapshot tool's own C++, in a wasm of their own (paper_main.cpp)
 // that runs in a worker, loaded the first time the page prints or checks: the page starts
 // as fast without them, and goes on drawing while a photo is checked. The QR code's modules
-// come from qrcode-generator, built into the page's script.
+// come from qrcode-generator, built into the page's script; the photo's QR code is read by
+// zxing-wasm's reader, a script and a wasm the site serves, loaded into the worker the
+// first time a photo is checked.
 var cheque12Paper = (function () {
   'use strict';
 
@@ -26,9 +28,8 @@ var cheque12Paper = (function () {
     return { reference, keyId: keyId || '', signature: signature || '' };
   })();
 
-  // The cheque on the screen: its reference, and again once its pattern is finished (null
-  // while it is drawn).
-  let current = null, finished = null;
+  // The cheque on the screen once its pattern is finished (null while one is drawn).
+  let finished = null;
 
   // The worker and its wasm, started at the first request. Each request gets its answer
   // by its number.
@@ -37,23 +38,42 @@ var cheque12Paper = (function () {
 
   // Runs in the worker: loads the paper wasm and answers the page's requests.
   function workerMain() {
-    let paper = null;
+    let paper = null, qrFiles = null, qrReader = null;
     self.onmessage = async event => {
       const { id, kind } = event.data;
       try {
         if (kind === 'start') {
           importScripts(event.data.script);
           paper = await cheque12PaperModule({ locateFile: () => event.data.wasm });
+          qrFiles = event.data.qr;
           postMessage({ id });
         } else if (kind === 'layOut') {
           postMessage({ id, figures: layOut(event.data) });
         } else if (kind === 'check') {
-          postMessage(Object.assign({ id }, check(event.data))); // no object spread: Emscripten's optimiser cannot read it
+          postMessage(Object.assign({ id }, await check(event.data))); // no object spread: Emscripten's optimiser cannot read it
         }
       } catch (error) {
         postMessage({ id, error: String(error && error.message || error) });
       }
     };
+    // The QR reader, from the site itself, the first time it is needed.
+    function startQrReader() {
+      if (!qrReader) {
+        qrReader = (async () => {
+          importScripts(qrFiles.script);
+          await ZXingWASM.prepareZXingModule({ overrides: { locateFile: () => qrFiles.wasm }, fireImmediately: true });
+        })();
+        qrReader.catch(() => { qrReader = null; }); // a later photo tries again
+      }
+      return qrReader.catch(() => {
+        throw new Error('The QR reader of cheque12 could not be loaded from the site. Reload the page to try again.');
+      });
+    }
+    // The text of the QR code in `pixels` (RGBA), or null: QR codes only, as natively.
+    async function readQrCode(pixels) {
+      const found = await ZXingWASM.readBarcodes(pixels, { formats: ['QRCode'], tryHarder: true, maxNumberOfSymbols: 1 });
+      return found.length > 0 && found[0].isValid ? found[0].text : null;
+    }
     function copyIn(bytes) {
       const at = paper._malloc(bytes.length);
       paper.HEAPU8.set(bytes, at);
@@ -68,7 +88,10 @@ var cheque12Paper = (function () {
       const count = paper.HEAPF64[(at >> 3) + 2];
       return paper.HEAPF64.slice(at >> 3, (at >> 3) + 3 + 6 * count);
     }
-    function check({ bitmap, reference }) {
+    // The photo checked as the snapshot tool checks it: the slip found, its code's area
+    // straightened and read (else the whole photo, as natively), then the rest.
+    async function check({ bitmap, reference }) {
+      const readerStarted = startQrReader();
       const width = bitmap.width, height = bitmap.height;
       const canvas = new OffscreenCanvas(width, height);
       const context = canvas.getContext('2d');
@@ -83,14 +106,31 @@ var cheque12Paper = (function () {
         rgb[o + 2] = rgba[i + 2];
       }
       const started = performance.now();
-      const status = paper.ccall('cheque12_check', 'number', ['number', 'number', 'number', 'string', 'number'],
-                                 [at, width, height, reference, 1]);
-      const milliseconds = performance.now() - started;
+      const found = paper._cheque12_find(at, width, height);
       paper._free(at);
+      let status = 2, code = null, readingMilliseconds = 0;
+      if (found) {
+        await readerStarted;
+        const reading = performance.now();
+        const side = paper._cheque12_code_side(), from = paper._cheque12_code_area();
+        const area = new Uint8ClampedArray(side * side * 4);
+        for (let i = 0; i < side * side; ++i) {
+          const level = paper.HEAPU8[from + i];
+          area[4 * i] = area[4 * i + 1] = area[4 * i + 2] = level;
+          area[4 * i + 3] = 255;
+        }
+        code = await readQrCode({ width: side, height: side, data: area });
+        if (code === null) code = await readQrCode({ width, height, data: rgba });
+        readingMilliseconds = performance.now() - reading;
+        status = paper.ccall('cheque12_check', 'number', ['string', 'string', 'number', 'number'],
+                             [reference, code || '', code === null ? 0 : 1, 1]);
+      }
+      const milliseconds = performance.now() - started;
       const line = paper.UTF8ToString(paper._cheque12_verdict_line());
+      const printed = found && code !== null ? paper.UTF8ToString(paper._cheque12_printed_code()) : null;
       const w = paper._cheque12_difference_width(), h = paper._cheque12_difference_height();
       let difference = null;
-      if (w > 0) {
+      if (found && w > 0) {
         const from = paper._cheque12_difference_rgb();
         const pixels = new Uint8ClampedArray(w * h * 4);
         for (let i = 0, o = 0; o < pixels.length; i += 3, o += 4) {
@@ -101,7 +141,7 @@ var cheque12Paper = (function () {
         }
         difference = { width: w, height: h, pixels };
       }
-      return { status, line, difference, milliseconds, width, height };
+      return { status, line, found: !!found, printed, difference, milliseconds, readingMilliseconds, width, height };
     }
   }
 
@@ -115,8 +155,9 @@ var cheque12Paper = (function () {
         if (event.data.error) answer.reject(new Error(event.data.error));
         else answer.resolve(event.data);
       };
-      const started = send({ kind: 'start', script: new URL(cheque12Files.paperScript, location.href).href,
-                             wasm: new URL(cheque12Files.paperWasm, location.href).href });
+      const site = file => new URL(file, location.href).href;
+      const started = send({ kind: 'start', script: site(cheque12Files.paperScript), wasm: site(cheque12Files.paperWasm),
+                             qr: { script: site(cheque12Files.qrScript), wasm: site(cheque12Files.qrWasm) } });
       started.catch(() => { worker.terminate(); worker = null; }); // a later request tries again
       worker.started = started.catch(() => {
         throw new Error('The paper part of cheque12 could not be loaded from the site. ' +
@@ -319,70 +360,102 @@ var cheque12Paper = (function () {
     return keys;
   }
 
-  // The address's signature of `reference`, as the snapshot tool's --trust judges it:
-  // { verdict: 'trusted' | 'bad' | 'untrusted' | 'unsigned' | 'unchecked', keyId }.
-  async function checkSignature(reference) {
-    const signed = opened.reference === reference && opened.keyId && opened.signature;
-    const keys = await trustedKeys();
-    if (!signed) return { verdict: keys.size > 0 ? 'unsigned' : 'none' };
-    const keyId = opened.keyId;
-    if (keys.size === 0) return { verdict: 'unchecked', keyId, why: 'no keys.txt with trusted keys beside this page' };
-    if (!keys.has(keyId)) return { verdict: 'untrusted', keyId };
-    let key;
+  // Whether `signature` (base64url) is `key`'s over `reference`, or null where this browser
+  // cannot tell (no Ed25519 in its WebCrypto). An address's signature that is no base64url
+  // matches nothing.
+  async function verifies(key, signature, reference) {
+    let imported, bytes;
     try {
-      key = await crypto.subtle.importKey('raw', keys.get(keyId), { name: 'Ed25519' }, false, ['verify']);
+      imported = await crypto.subtle.importKey('raw', key, { name: 'Ed25519' }, false, ['verify']);
     } catch (e) {
-      return { verdict: 'unchecked', keyId, why: 'this browser cannot check Ed25519 signatures' };
+      return null;
     }
-    let signature;
     try {
-      signature = fromBase64url(opened.signature);
+      bytes = fromBase64url(signature);
     } catch (e) {
-      return { verdict: 'bad', keyId };
+      return false;
     }
     const message = new TextEncoder().encode('cheque12 ' + reference);
-    const good = signature.length === 64 && await crypto.subtle.verify({ name: 'Ed25519' }, key, signature, message);
-    return { verdict: good ? 'trusted' : 'bad', keyId };
+    return bytes.length === 64 && crypto.subtle.verify({ name: 'Ed25519' }, imported, bytes, message);
   }
 
-  // The verdict in plain words, from the checker's line and the signature.
-  function plainWords(status, line, signature) {
+  // The signature's part in the verdict, as the snapshot tool judges it with --trust (the
+  // keys of keys.txt; none: without --trust) and --ref (the address the page was opened at,
+  // REF or REF~KEYID~SIGNATURE, if it named a cheque): the code printed on the photo counts
+  // where it was read (`printed`: REF or REF~KEYID~SIGNATURE, "!WHY" where it is no cheque's
+  // code, null where unreadable), else the address's. Returns { status, line } that stand
+  // instead of the check's, or the `ending` of a genuine line; and `about`, the signature in
+  // plain words.
+  async function judgeSignature(keys, printed) {
+    const trusting = keys.size > 0;
+    const given = opened.reference ? opened : null;
+    let code = null;
+    if (printed !== null) {
+      if (printed.startsWith('!')) {
+        return trusting ? { status: 1, line: `altered: the printed code does not read as a cheque's (${printed.slice(1)})`,
+                            about: 'The QR code in the photo is not a signed cheque’s code.' } : {};
+      }
+      const [printedReference, keyId = '', signature = ''] = printed.split('~');
+      code = { reference: printedReference, keyId, signature };
+      if (given && code.reference !== given.reference) return {}; // the check says which cheque the print claims
+      if (given && given.signature && (given.keyId !== code.keyId || given.signature !== code.signature)) {
+        return { status: 1, line: "altered: the printed code's signature is not the one given",
+                 about: 'The QR code in the photo is not signed as the one this page was opened at.' };
+      }
+    }
+    code = code || given || { signature: '' };
+    if (!trusting) {
+      if (!code.signature) return { ending: '' };
+      return { ending: ` signed by ${code.keyId} (not checked)`,
+               about: `Signed by ${code.keyId}: signature not checked here (no keys.txt with trusted keys beside this page).` };
+    }
+    if (!code.signature && printed === null) {
+      return { status: 2, line: 'cannot check: the QR code cannot be read; give --ref REF~KEYID~SIGNATURE',
+               about: 'This site trusts only signed cheques, and the signature is in the code.' };
+    }
+    if (!code.signature) {
+      return { status: 2, line: 'cannot check: not signed',
+               about: 'The printed code is not signed, and this site trusts only signed cheques.' };
+    }
+    if (!keys.has(code.keyId)) {
+      return { status: 1, line: `altered: the signature is by ${code.keyId}, a key not trusted`,
+               about: `The signature is by ${code.keyId}, a key this site does not trust.` };
+    }
+    const good = await verifies(keys.get(code.keyId), code.signature, code.reference);
+    if (good === null) {
+      return { ending: ` signed by ${code.keyId} (not checked)`,
+               about: `Signed by ${code.keyId}: signature not checked here (this browser cannot check Ed25519 signatures).` };
+    }
+    if (!good) {
+      return { status: 1, line: 'altered: the signature does not match',
+               about: 'The signature does not match: the printed code was altered.' };
+    }
+    return { ending: ` signed by ${code.keyId}`, about: `Signed by ${code.keyId}, a key this site trusts.` };
+  }
+
+  // The verdict in plain words, from the checker's line and what the signature and the
+  // photo's code say.
+  function plainWords(status, line, about, codeRead) {
     const rest = line.replace(/^[a-z ]+: /, '');
     let words;
     if (status === 0) {
       const [cheque, how] = rest.split(' (');
       words = `Genuine: this photo shows ${cheque}, as this page draws it, with nothing changed` +
-              (how ? ` (${how}` : '') + '.';
+              (how ? ` (${how.replace(/\) signed by .*$/, ')')}` : '') + '.';
+    } else if (status === 1 && !rest.includes(' - ')) {
+      words = `Altered: ${rest}.`; // the code, not the face
     } else if (status === 1) {
       const [regions, cheque] = rest.split(' - ');
       words = `Altered: ${regions} ${regions.includes(', ') ? 'differ' : 'differs'} from ${cheque || 'this cheque'}` +
               ' as this page draws it. The picture below outlines where.';
     } else {
-      words = `Cannot check this photo: ${rest}. Nothing on it was judged, so it is not called genuine.`;
+      // The command line's "give --ref" is, on the page, the cheque's own address.
+      const why = rest.replace(/; give --ref( REF~KEYID~SIGNATURE)?$/, ': open the address in the cheque’s QR code, then try again');
+      words = `Cannot check this photo: ${why}. Nothing on it was judged, so it is not called genuine.`;
     }
-    const about = {
-      trusted: `Signed by ${signature.keyId}, a key this site trusts.`,
-      unchecked: `Signed by ${signature.keyId}: signature not checked here (${signature.why}).`,
-      bad: 'The signature does not match: the printed code was altered.',
-      untrusted: `The signature is by ${signature.keyId}, a key this site does not trust.`,
-      unsigned: 'The printed code is not signed, and this site trusts only signed cheques.',
-    }[signature.verdict];
-    // The page has no QR reader: the cheque is the one the address names.
-    const against = 'The printed QR code is not read here: the photo was checked against the cheque this ' +
-                    'page shows, which its address names.';
+    const against = codeRead ? '' : 'The photo’s QR code could not be read: the photo was checked against the ' +
+                                    'cheque this page’s address names.';
     return [words, about, status === 2 ? '' : against].filter(Boolean).join(' ');
-  }
-
-  // The checker's verdict with the signature's: a signature that fails is "altered", and
-  // an unsigned cheque where keys are trusted cannot be checked, as with --trust.
-  function overall(status, line, signature) {
-    if (signature.verdict === 'bad') return { status: 1, line: 'altered: the signature does not match' };
-    if (signature.verdict === 'untrusted')
-      return { status: 1, line: `altered: the signature is by ${signature.keyId}, a key not trusted` };
-    if (signature.verdict === 'unsigned') return { status: 2, line: 'cannot check: not signed' };
-    if (status === 0 && signature.keyId)
-      return { status, line: line + ` signed by ${signature.keyId}` + (signature.verdict === 'trusted' ? '' : ' (not checked)') };
-    return { status, line };
   }
 
   // The difference picture as an image of its own (the page's one canvas is the program's).
@@ -414,30 +487,33 @@ var cheque12Paper = (function () {
 
   async function checkPhoto(file) {
     if (checking) return;
-    const reference = current || opened.reference;
-    if (!reference) {
-      note('Open the address printed in the cheque’s QR code, or wait for a cheque: the photo is checked ' +
-           'against the cheque this page shows.', true);
-      return;
-    }
+    // The cheque the address the page was opened at names, as --ref; else the photo's code
+    // names it.
+    const reference = opened.reference || '';
     checking = true;
     const started = performance.now();
     try {
       note('Reading the photo…');
       const bitmap = await decodePhoto(file);
-      note(`Checking the photo (${bitmap.width} × ${bitmap.height}) against cheque ${reference}…`);
-      const [result, signature] = await Promise.all([
-        ask({ kind: 'check', bitmap, reference }, [bitmap]), checkSignature(reference)]);
-      const { status, line } = overall(result.status, result.line, signature);
-      const words = plainWords(status, line, signature);
+      note(`Checking the photo (${bitmap.width} × ${bitmap.height})` + (reference ? ` against cheque ${reference}…` : '…'));
+      const keys = trustedKeys(); // while the photo is checked
+      const result = await ask({ kind: 'check', bitmap, reference }, [bitmap]);
+      // Where the slip is found, its code is judged before the face, as natively.
+      const signature = result.found ? await judgeSignature(await keys, result.printed) : {};
+      const status = signature.status !== undefined ? signature.status : result.status;
+      const line = signature.status !== undefined ? signature.line
+                                                   : result.line + (status === 0 ? signature.ending : '');
+      const words = plainWords(status, line, signature.about, !result.found || result.printed !== null);
+      const difference = signature.status !== undefined ? null : result.difference;
       if (status === 2) { // said, and the cheque stays on the screen
         note(words, true);
         announce(words);
       } else {
         note('');
-        await showVerdict(status, line, words, result.difference);
+        await showVerdict(status, line, words, difference);
       }
-      lastVerdict = { status, line, words, signature: signature.verdict, checkerMilliseconds: result.milliseconds,
+      lastVerdict = { status, line, words, printed: result.printed, checkerMilliseconds: result.milliseconds,
+                      readingMilliseconds: result.readingMilliseconds,
                       milliseconds: performance.now() - started, width: result.width, height: result.height };
     } catch (error) {
       note(error.message, true);
@@ -474,8 +550,7 @@ var cheque12Paper = (function () {
       event.preventDefault();
       checkPhoto(file);
     });
-    window.addEventListener('cheque12:begun', event => {
-      current = event.detail ? event.detail.reference : null; // none for the contact screen
+    window.addEventListener('cheque12:begun', () => {
       finished = null;
       printButton.disabled = true;
       element('print-slip').textContent = '';
