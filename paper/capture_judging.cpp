@@ -375,12 +375,15 @@ std::vector<double> scoresAmongLikes(const std::vector<Colour>& sums, const std:
     return score;
 }
 
-// How far each tile's squared excess lies beyond those of its contrast group: as a
-// multiple of the group's 95th percentile, so that an alteration's few tiles cannot raise it.
-std::vector<double> excessAmongLikes(const std::vector<double>& excess, const std::vector<double>& contrast) {
+// How far each sum of squared excess over `pixelsSummed` pixels lies beyond those of its
+// contrast group: as a multiple of the group's 95th percentile, so that an alteration's few
+// tiles cannot raise it, and at least of an 8-bit level at each pixel summed (a sharp,
+// noiseless capture has almost no excess anywhere).
+std::vector<double> excessAmongLikes(const std::vector<double>& excess, const std::vector<double>& contrast,
+                                     int pixelsSummed) {
     const std::vector<int> group = contrastGroups(contrast);
     std::vector<double> score(excess.size(), 0.0);
-    double floor = std::pow(1.0 / 255, 2) * kTile * kTile;
+    double floor = std::pow(1.0 / 255, 2) * pixelsSummed;
     for (int g = 0; g <= kContrastGroups; ++g) {
         std::vector<double> v;
         for (std::size_t t = 0; t < excess.size(); ++t)
@@ -504,7 +507,7 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
     // rings them within its blocks, and every alteration changes the brightness.
     std::vector<double> score = scoresAmongLikes(sums, contrast, {1, 0, 0});
     std::vector<double> wideScore = scoresAmongLikes(wideSums, wideContrast, {1, 0, 0});
-    const std::vector<double> excessScore = excessAmongLikes(excess, contrast);
+    const std::vector<double> excessScore = excessAmongLikes(excess, contrast, kTile * kTile);
     {
         // How far the face's print (the form and the letters, away from the pattern) strays
         // beyond any registration, against its contrast: a capture lined up most of a pixel
@@ -521,7 +524,7 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             judged.edgeStray = std::sqrt(*at / std::max(1e-12, median(steps)));
         }
     }
-    const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast);
+    const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast, 9 * kTile * kTile);
     for (std::size_t t = 0; t < n; ++t) {
         score[t] = std::max(score[t], excessScore[t]);
         wideScore[t] = std::max(wideScore[t], wideExcessScore[t]);

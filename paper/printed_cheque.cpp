@@ -4,8 +4,10 @@
 #include "display/font.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace paper {
 
@@ -120,6 +122,63 @@ RgbImage rasterisePage(const PrintedPage& page, double dotsPerInch) {
                 p[1] = r.colour.green;
                 p[2] = r.colour.blue;
             }
+        }
+    }
+    return image;
+}
+
+RgbImage rasterisePageBlended(const PrintedPage& page, double dotsPerInch) {
+    const double scale = dotsPerInch / kMillimetresPerInch;
+    RgbImage image;
+    image.width = int(std::lround(page.paper.widthMm * scale));
+    image.height = int(std::lround(page.paper.heightMm * scale));
+    image.rgb.assign(std::size_t(image.width) * image.height * 3, 255);
+    auto linear = [](std::uint8_t level) {
+        const double v = level / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    auto encoded = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        v = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        return std::uint8_t(std::lround(v * 255));
+    };
+    // The rectangles over each row, so that a row's mix is made in one pass.
+    struct Placed { double left, top, right, bottom; std::array<double, 3> colour; };
+    std::vector<Placed> placed;
+    std::vector<std::vector<std::uint32_t>> byRow(std::size_t(image.height));
+    for (const PrintedRectangle& r : page.rectangles) {
+        const SlipPoint a = slipToRaster(page, dotsPerInch, {r.left, r.top});
+        const SlipPoint b = slipToRaster(page, dotsPerInch, {r.right, r.bottom});
+        const int first = std::clamp(int(std::floor(a.y)), 0, image.height);
+        const int last = std::clamp(int(std::ceil(b.y)), 0, image.height);
+        if (first >= last || b.x <= 0 || a.x >= image.width) continue;
+        for (int y = first; y < last; ++y) byRow[std::size_t(y)].push_back(std::uint32_t(placed.size()));
+        placed.push_back({a.x, a.y, b.x, b.y, {linear(r.colour.red), linear(r.colour.green), linear(r.colour.blue)}});
+    }
+    auto overlap = [](double from, double to, int pixel) {
+        return std::max(0.0, std::min(to, pixel + 1.0) - std::max(from, double(pixel)));
+    };
+    std::vector<double> mix(std::size_t(image.width) * 4);
+    for (int y = 0; y < image.height; ++y) {
+        if (byRow[std::size_t(y)].empty()) continue;
+        std::fill(mix.begin(), mix.end(), 0.0);
+        for (std::uint32_t index : byRow[std::size_t(y)]) {
+            const Placed& r = placed[index];
+            const double down = overlap(r.top, r.bottom, y);
+            const int first = std::max(0, int(std::floor(r.left))), last = std::min(image.width, int(std::ceil(r.right)));
+            for (int x = first; x < last; ++x) {
+                const double share = down * overlap(r.left, r.right, x);
+                double* m = &mix[std::size_t(x) * 4];
+                for (int c = 0; c < 3; ++c) m[c] += share * r.colour[std::size_t(c)];
+                m[3] += share;
+            }
+        }
+        std::uint8_t* p = &image.rgb[std::size_t(y) * image.width * 3];
+        for (int x = 0; x < image.width; ++x, p += 3) {
+            const double* m = &mix[std::size_t(x) * 4];
+            if (m[3] <= 0) continue;
+            const double paper = std::max(0.0, 1 - m[3]);
+            for (int c = 0; c < 3; ++c) p[c] = encoded(m[c] + paper);
         }
     }
     return image;

@@ -65,6 +65,12 @@ double codeSideMm(const PrintedPage& page);
 // rectangles that meet leave neither gap nor overlap.
 RgbImage rasterisePage(const PrintedPage& page, double dotsPerInch);
 
+// The same page with each pixel the mix, in linear light, of the colours over it by the
+// share of its area each covers, the rest paper white: as a printer's dots and a scanner's
+// cells take a square that does not fall on their grid. A thin rule keeps its weight at
+// every dot pitch, where rounding would print it a whole dot too wide or too narrow.
+RgbImage rasterisePageBlended(const PrintedPage& page, double dotsPerInch);
+
 // Where a point of the slip lies in that raster, in pixel coordinates (pixel (i, j) covers
 // [i, i+1) x [j, j+1)).
 SlipPoint slipToRaster(const PrintedPage& page, double dotsPerInch, SlipPoint onSlip);

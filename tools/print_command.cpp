@@ -241,7 +241,7 @@ int print([[maybe_unused]] PrintOptions o) {
 #endif
     } else {
 #ifdef CHEQUE12_WITH_PNG
-        const RgbImage raster = paper::rasterisePage(page, o.dotsPerInch);
+        const RgbImage raster = paper::rasterisePageBlended(page, o.dotsPerInch);
         std::vector<std::uint8_t> png =
             encodeColourPng(raster.width, raster.height, false, raster.rgb, reference, o.dotsPerInch);
         if (png.empty()) fail("cannot write " + o.output + ": the picture could not be encoded", kFailed);

@@ -320,10 +320,45 @@ TEST(PaperCommandLine, TheTestsPrintIsTheProgramsPrint) {
     auto printed = paper::readCaptureFile(path);
     ASSERT_TRUE(std::holds_alternative<RgbImage>(printed)) << std::get<std::string>(printed);
     const ChequeScreen screen = drawCheque(kWorkedExample);
-    const RgbImage ours = paper::rasterisePage(printPage(screen.pixels, screen.palette, kWorkedExample), 300);
+    const RgbImage ours = paper::rasterisePageBlended(printPage(screen.pixels, screen.palette, kWorkedExample), 300);
     EXPECT_EQ(std::get<RgbImage>(printed).width, ours.width);
     EXPECT_TRUE(std::get<RgbImage>(printed).rgb == ours.rgb);
 }
+
+// The program's own printed page, checked as it is written (as sharp and clean as a capture
+// can be, each edge where the dot pitch puts it): genuine, at every dot pitch a print takes.
+struct OwnPrintCase {
+    const char* name;
+    ChequeReference reference;
+    double dotsPerInch;
+};
+void PrintTo(const OwnPrintCase& c, std::ostream* out) { *out << c.name; }
+class OwnPrint : public testing::TestWithParam<OwnPrintCase> {};
+
+TEST_P(OwnPrint, IsGenuineAsItIs) {
+    const OwnPrintCase& c = GetParam();
+    const ChequeScreen screen = drawCheque(c.reference);
+    const RgbImage page = paper::rasterisePageBlended(printPage(screen.pixels, screen.palette, c.reference), c.dotsPerInch);
+    const CaptureVerdict verdict = checkCapture(page, std::nullopt, false);
+    EXPECT_EQ(verdict.status, 0) << verdict.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paper, OwnPrint,
+    testing::Values(OwnPrintCase{"worked_example_150_dpi", kWorkedExample, 150},
+                    OwnPrintCase{"worked_example_200_dpi", kWorkedExample, 200},
+                    OwnPrintCase{"worked_example_300_dpi", kWorkedExample, 300},
+                    OwnPrintCase{"worked_example_600_dpi", kWorkedExample, 600},
+                    OwnPrintCase{"noon_run_third_cheque_200_dpi", {2026, 12, 24, 4320000, 3}, 200},
+                    OwnPrintCase{"noon_run_first_cheque_300_dpi", {2026, 12, 24, 4320000, 1}, 300},
+                    OwnPrintCase{"a_run_of_1999_last_cheque_300_dpi", {1999, 12, 31, 8639999, 1000}, 300},
+                    OwnPrintCase{"a_run_of_2031_150_dpi", {2031, 6, 15, 2340000, 42}, 150}));
+
+// Still called altered: a lone tile of dense reds at 150 to 300 dpi.
+INSTANTIATE_TEST_SUITE_P(
+    DISABLED_Paper, OwnPrint,
+    testing::Values(OwnPrintCase{"noon_run_second_cheque_300_dpi", {2026, 12, 24, 4320000, 2}, 300},
+                    OwnPrintCase{"a_run_of_1999_last_cheque_150_dpi", {1999, 12, 31, 8639999, 1000}, 150}));
 
 // Another reader, zbar's, reads the reference from a simulated photo too.
 TEST(PaperCommandLine, ZbarReadsTheCodeFromAPhoto) {

@@ -74,6 +74,52 @@ TEST(PrintedCheque, EveryRasterPixelOfTheChequeTakesThePicturePixelUnderItsCentr
     }
 }
 
+// The blended raster: a pixel wholly inside a picture pixel is its colour, exactly; a pixel
+// an edge crosses is the two colours' mix by area in linear light; and the picture's weight
+// (its light summed in linear light over the cheque) is the picture's at any dot pitch,
+// where rounding edges to whole pixels would print a thin rule a dot too wide or narrow.
+TEST(PrintedCheque, TheBlendedRasterMixesEachPixelByTheAreaOverIt) {
+    const RgbImage cheque = chequeOfRuns(11);
+    const PrintedPage page = layOutPage(cheque, codeOfSize(29, 2), kLines, kA4);
+    auto linear = [](double level) {
+        const double v = level / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    for (double dpi : {150.0, 200.0, 300.0, 600.0}) {
+        SCOPED_TRACE(dpi);
+        const RgbImage blended = rasterisePageBlended(page, dpi);
+        const RgbImage rounded = rasterisePage(page, dpi);
+        ASSERT_EQ(blended.width, rounded.width);
+        ASSERT_EQ(blended.height, rounded.height);
+        const double pixelMm = 25.4 / dpi;
+        const SlipPoint topLeft = slipToRaster(page, dpi, {0, 0});
+        const SlipPoint bottomRight = slipToRaster(page, dpi, {kChequeWidthMm, kChequeHeightMm});
+        long insideWrong = 0, inside = 0;
+        double rasterLight = 0, pictureLight = 0;
+        for (int y = int(topLeft.y) - 1; y <= int(bottomRight.y) + 1; ++y)
+            for (int x = int(topLeft.x) - 1; x <= int(bottomRight.x) + 1; ++x) {
+                const Rgb8 seen = rasterPixel(blended, x, y);
+                rasterLight += linear(seen.green) - 1;
+                // A pixel whose four corners lie in one picture pixel takes its colour alone.
+                const double mmX = x * pixelMm - page.slipOnPage.x, mmY = y * pixelMm - page.slipOnPage.y;
+                const int px = int(std::floor(mmX / kMillimetresPerPicturePixel));
+                const int py = int(std::floor(mmY / kMillimetresPerPicturePixel));
+                const int qx = int(std::floor((mmX + pixelMm) / kMillimetresPerPicturePixel - 1e-9));
+                const int qy = int(std::floor((mmY + pixelMm) / kMillimetresPerPicturePixel - 1e-9));
+                if (px == qx && py == qy && px >= 0 && py >= 0 && px < cheque.width && py < cheque.height) {
+                    const std::uint8_t* p = &cheque.rgb[(std::size_t(py) * cheque.width + px) * 3];
+                    insideWrong += seen != Rgb8{p[0], p[1], p[2]};
+                    ++inside;
+                }
+            }
+        for (std::size_t i = 1; i < cheque.rgb.size(); i += 3) pictureLight += linear(cheque.rgb[i]) - 1;
+        pictureLight *= std::pow(kMillimetresPerPicturePixel / pixelMm, 2);
+        EXPECT_EQ(insideWrong, 0) << "of " << inside;
+        // Rounding each level to 8 bits is all that may differ.
+        EXPECT_NEAR(rasterLight, pictureLight, 2e-3 * std::abs(pictureLight));
+    }
+}
+
 TEST(PrintedCheque, RunsOfOneColourInARowAreOneRectangle) {
     RgbImage plain{kChequeWidthPixels, kChequeHeightPixels,
                    std::vector<std::uint8_t>(std::size_t(kChequeWidthPixels) * kChequeHeightPixels * 3, 121)};
