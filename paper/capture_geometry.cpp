@@ -196,12 +196,13 @@ std::optional<Candidate> squareCandidate(const std::vector<std::int32_t>& pixels
     double pixelArea = area + perimeter / 2 + 1;
     double solidity = double(pixels.size()) / pixelArea;
     if (solidity < 0.82 || solidity > 1.18) return std::nullopt;
+    // A steep view from close by sees a mark near the picture's edge at up to about 60
+    // degrees: squashed to half its width along a side, or sheared along a diagonal.
+    const double squashed = 2.2;
     auto [shortest, longest] = std::minmax_element(sides.begin(), sides.end());
-    if (*shortest <= 0 || *longest / *shortest > 1.6) return std::nullopt;
+    if (*shortest <= 0 || *longest / *shortest > squashed) return std::nullopt;
     double diagonal1 = distance(corners[0], corners[2]), diagonal2 = distance(corners[1], corners[3]);
-    // A steep view from close by shears a mark near the picture's edge: its diagonals may
-    // differ by a third.
-    if (std::min(diagonal1, diagonal2) < 0.55 * std::max(diagonal1, diagonal2)) return std::nullopt;
+    if (squashed * std::min(diagonal1, diagonal2) < std::max(diagonal1, diagonal2)) return std::nullopt;
     for (int k = 0; k < 4; ++k)
         if (cross(corners[std::size_t(k)], corners[std::size_t((k + 1) % 4)], corners[std::size_t((k + 2) % 4)]) <= 0)
             return std::nullopt;
@@ -287,8 +288,10 @@ std::vector<Candidate> markCandidates(const Grey& work) {
 constexpr double kAcrossInSides = (kChequeWidthMm + 2 * kMarkOffsetMm) / kMarkSideMm;
 constexpr double kDownInSides = (kChequeHeightMm + 2 * kMarkOffsetMm) / kMarkSideMm;
 
+// A tilt of 30 degrees from close by makes the near marks up to two and a half times
+// the far ones' side; the corners' fit to the layout rejects squares of other sizes.
 bool similarSize(const Candidate& a, const Candidate& b) {
-    return std::max(a.side, b.side) < 2.0 * std::min(a.side, b.side);
+    return std::max(a.side, b.side) < 3.0 * std::min(a.side, b.side);
 }
 // Whether the distance between two marks, in their sides, fits `expected` under the
 // perspective of a tilt up to 30 degrees, seen from close by.
@@ -323,22 +326,26 @@ std::array<std::array<CapturePoint, 4>, 4> cornersInSlipOrder(const std::array<c
     return ordered;
 }
 
-// How far (mm on the slip) the marks' corners lie from where the homography of their
-// centres puts them: small for the four marks of a cheque.
+// How far (mm on the slip) the corners of the worst fitting mark lie, on the average,
+// from where the homography of the centres puts them: small for the four marks of a
+// cheque. Four centres fit any homography, so only each mark's own corners can tell a
+// square of the face, taken for a far mark, from a mark seen in steep perspective.
 double cornersMisfitMm(const std::array<const Candidate*, 4>& marks, const Homography& centres) {
     auto inverse = invertHomography(centres);
     if (!inverse) return 1e300;
     auto ordered = cornersInSlipOrder(marks, centres);
-    double sum = 0;
+    double worst = 0;
     for (int m = 0; m < 4; ++m) {
         std::array<SlipPoint, 4> slip = markCorners(m);
+        double sum = 0;
         for (int k = 0; k < 4; ++k) {
             CapturePoint c = ordered[std::size_t(m)][std::size_t(k)];
             CapturePoint back = applyHomography(*inverse, c.x, c.y);
             sum += std::hypot(back.x - slip[std::size_t(k)].x, back.y - slip[std::size_t(k)].y);
         }
+        worst = std::max(worst, sum / 4);
     }
-    return sum / 16;
+    return worst;
 }
 
 std::optional<Homography> centresHomography(const std::array<const Candidate*, 4>& marks) {
@@ -365,6 +372,9 @@ int qrTexture(const Grey& work, const std::vector<std::uint8_t>& dark, const Hom
     }
     return changes;
 }
+
+// How far (mm) the corners of four marks may lie from their layout on the average.
+constexpr double kLargestMarksMisfitMm = 1.5;
 
 struct MarkSet {
     std::array<const Candidate*, 4> marks; // clockwise from the slip's top left
@@ -429,28 +439,29 @@ LayoutSearch searchLayout(const std::vector<Candidate>& found, int width, int he
                 // side shorter, moving the fourth mark by up to a tenth of the long side.
                 double tolerance = 0.35 * distance(found[b].centre, found[c].centre) +
                                    0.12 * distance(found[a].centre, found[b].centre);
-                const Candidate* fourth = nullptr;
+                // Every candidate near there is tried: under a steep view the nearest may be
+                // a square of the face while the mark lies further off.
+                bool fourthFits = false;
                 for (std::size_t d = 0; d < n; ++d) {
-                    if (d == a || d == b || d == c || !similarSize(found[a], found[d])) continue;
-                    if (distance(found[d].centre, predicted) < tolerance &&
-                        (!fourth || distance(found[d].centre, predicted) < distance(fourth->centre, predicted)))
-                        fourth = &found[d];
+                    if (d == a || d == b || d == c || !similarSize(found[a], found[d]) ||
+                        distance(found[d].centre, predicted) >= tolerance)
+                        continue;
+                    std::array<const Candidate*, 4> marks{&found[a], &found[b], &found[c], &found[d]};
+                    auto h = centresHomography(marks);
+                    if (!h) continue;
+                    double misfit = cornersMisfitMm(marks, *h);
+                    fourthFits = fourthFits || misfit <= kLargestMarksMisfitMm;
+                    if (!result.four || misfit < result.four->misfitMm) result.four = MarkSet{marks, *h, misfit};
                 }
-                if (!fourth) {
+                if (!fourthFits) {
                     double margin = found[a].side;
                     if (predicted.x < margin || predicted.y < margin || predicted.x > width - margin ||
                         predicted.y > height - margin)
                         result.fourthOutside = true;
-                    continue;
                 }
-                std::array<const Candidate*, 4> marks{&found[a], &found[b], &found[c], fourth};
-                auto h = centresHomography(marks);
-                if (!h) continue;
-                double misfit = cornersMisfitMm(marks, *h);
-                if (!result.four || misfit < result.four->misfitMm) result.four = MarkSet{marks, *h, misfit};
             }
         }
-    if (result.four && result.four->misfitMm > 1.5) result.four.reset();
+    if (result.four && result.four->misfitMm > kLargestMarksMisfitMm) result.four.reset();
     return result;
 }
 
