@@ -152,6 +152,12 @@ const CannotCheckCase kCannotCheck[] = {
     {"a_mark_cut_by_the_edge", {kPhone, 10, 0, 1.0, 0, 300}, true, Cut::throughTopRightMark,
      "part of the cheque is outside the picture"},
     {"a_third_cut_off", {kPhone, 10, 0, 1.0, 0, 300}, true, Cut::beforeRightMarks, "part of the cheque is outside the picture"},
+    // Seen steeply from close by, the far marks about a third smaller than the near: squares of
+    // the face must not stand in for the mark cut away.
+    {"a_mark_cut_in_a_steep_view", {10.0, 8, 30, 1.0, 0, 200}, true, Cut::throughTopRightMark,
+     "part of the cheque is outside the picture"},
+    {"a_third_cut_off_in_a_steep_view", {10.0, 8, -30, 1.0, 0, 200}, true, Cut::beforeRightMarks,
+     "part of the cheque is outside the picture"},
     {"too_small", {3.8, 0, 0, 1.0, 0, 300}, true, Cut::none, "too small: under 1.5 capture pixels a picture pixel"},
 };
 

@@ -30,6 +30,13 @@ const HardCapture kHardCaptures[] = {
     // The cheque nearly as wide as the picture, tilted 28 degrees: the mark nearest the
     // picture's edge sheared until its diagonals differ by a third.
     {"steep_close_cheque_with_a_sheared_mark", 288},
+    // Tilted 29 to 30 degrees from close by: the far marks' side under half the near ones',
+    // the nearest square to where the parallelogram puts the fourth mark one of the face.
+    {"far_marks_under_half_the_near_ones", 295},
+    {"far_marks_small_tilted_26_degrees_turned_89", 1000098},
+    {"far_marks_small_tilted_30_degrees_turned_110", 2030015},
+    // A far mark near the picture's edge seen at about 60 degrees: half as long again as wide.
+    {"far_mark_squashed_by_the_view", 2020016},
 };
 
 void PrintTo(const HardCapture& test, std::ostream* out) { *out << test.name; }
