@@ -197,7 +197,7 @@ std::optional<Candidate> squareCandidate(const std::vector<std::int32_t>& pixels
     double solidity = double(pixels.size()) / pixelArea;
     if (solidity < 0.82 || solidity > 1.18) return std::nullopt;
     // A steep view from close by sees a mark near the picture's edge at up to about 60
-    // degrees: squashed to half its width along a side, or sheared along a diagonal.
+    // degrees: squashed to under half its width along a side, or along a diagonal.
     const double squashed = 2.2;
     auto [shortest, longest] = std::minmax_element(sides.begin(), sides.end());
     if (*shortest <= 0 || *longest / *shortest > squashed) return std::nullopt;
@@ -373,7 +373,7 @@ int qrTexture(const Grey& work, const std::vector<std::uint8_t>& dark, const Hom
     return changes;
 }
 
-// How far (mm) the corners of four marks may lie from their layout on the average.
+// How far (mm) the worst fitting mark's corners may lie from the layout, on the average.
 constexpr double kLargestMarksMisfitMm = 1.5;
 
 struct MarkSet {
