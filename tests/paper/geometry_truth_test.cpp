@@ -35,6 +35,7 @@ const HardCapture kHardCaptures[] = {
     {"far_marks_under_half_the_near_ones", 295},
     {"far_marks_small_tilted_26_degrees_turned_89", 1000098},
     {"far_marks_small_tilted_30_degrees_turned_110", 2030015},
+    {"tilted_29_degrees_cheque_filling_the_picture", 393},
     // A far mark near the picture's edge seen at about 60 degrees: half as long again as wide.
     {"far_mark_squashed_by_the_view", 2020016},
 };
