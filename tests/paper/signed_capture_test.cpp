@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <string_view>
 
 namespace channel {
 namespace {
@@ -110,9 +110,24 @@ void PrintTo(const SignedCase& c, std::ostream* out) { *out << c.name; }
 // The line with the figures that depend on the capture shown as (…): the scale, and where
 // a region differs.
 std::string withoutFigures(const std::string& line) {
-    static const std::regex figures(
-        R"(\((a capture, [0-9.]+ capture pixels a picture pixel|(columns?|rows?) [^)]*|pixels \([0-9,]+\)-\([0-9,]+\))\))");
-    return std::regex_replace(line, figures, "(…)");
+    std::string shown;
+    for (std::size_t i = 0; i < line.size();) {
+        const std::string_view rest = std::string_view(line).substr(i);
+        std::size_t end = std::string_view::npos; // the figures' closing parenthesis
+        if (rest.starts_with("(pixels (")) {
+            const std::size_t corner = rest.find(")-(");
+            if (corner != std::string_view::npos) end = rest.find("))", corner) + 1;
+        } else if (rest.starts_with("(a capture, ") || rest.starts_with("(column") || rest.starts_with("(row")) {
+            end = rest.find(')');
+        }
+        if (end == std::string_view::npos || end == 0) {
+            shown += line[i++];
+            continue;
+        }
+        shown += "(…)";
+        i += end + 1;
+    }
+    return shown;
 }
 std::string cheque() { return genuineLine(kCheque).substr(std::string("genuine: ").size()); }
 std::string genuine() { return genuineLine(kCheque) + " (…)"; }
