@@ -102,12 +102,18 @@ SlipPoint slipToRaster(const PrintedPage& page, double dotsPerInch, SlipPoint on
     return {(page.slipOnPage.x + onSlip.x) * scale, (page.slipOnPage.y + onSlip.y) * scale};
 }
 
-RgbImage rasterisePage(const PrintedPage& page, double dotsPerInch) {
+// The page's paper at `dotsPerInch`, white.
+static RgbImage blankPage(const PrintedPage& page, double dotsPerInch) {
     const double scale = dotsPerInch / kMillimetresPerInch;
     RgbImage image;
     image.width = int(std::lround(page.paper.widthMm * scale));
     image.height = int(std::lround(page.paper.heightMm * scale));
     image.rgb.assign(std::size_t(image.width) * image.height * 3, 255);
+    return image;
+}
+
+RgbImage rasterisePage(const PrintedPage& page, double dotsPerInch) {
+    RgbImage image = blankPage(page, dotsPerInch);
     // A pixel's centre i + 0.5 lies in [a, b) exactly for i from ceil(a - 0.5) to ceil(b - 0.5) - 1.
     auto firstPixel = [](double edge, int limit) { return std::clamp(int(std::ceil(edge - 0.5)), 0, limit); };
     for (const PrintedRectangle& r : page.rectangles) {
@@ -128,11 +134,7 @@ RgbImage rasterisePage(const PrintedPage& page, double dotsPerInch) {
 }
 
 RgbImage rasterisePageBlended(const PrintedPage& page, double dotsPerInch) {
-    const double scale = dotsPerInch / kMillimetresPerInch;
-    RgbImage image;
-    image.width = int(std::lround(page.paper.widthMm * scale));
-    image.height = int(std::lround(page.paper.heightMm * scale));
-    image.rgb.assign(std::size_t(image.width) * image.height * 3, 255);
+    RgbImage image = blankPage(page, dotsPerInch);
     auto linear = [](std::uint8_t level) {
         const double v = level / 255.0;
         return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
