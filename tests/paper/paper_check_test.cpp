@@ -276,19 +276,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- The command line -------------------------------------------------------------------
 
-struct Ran {
-    int status;
-    std::string output;
-};
-// The command's standard output and status; its errors go to the test's own.
-Ran run(const std::string& command) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // `cheque12-snapshot --verify` says of each file what the library says, one line each,
 // and ends with the worst status.

@@ -5,6 +5,9 @@
 #include "tests/paper/seeded_random.h"
 #include "tools/screen_run.h"
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <stdexcept>
 
 namespace channel {
@@ -67,6 +70,15 @@ CaseCapture captureCase(const CaptureCase& chequeCase) {
     const paper::PrintedPage page = printPage(screen.pixels, screen.palette, chequeCase.reference);
     result.capture = printAndCapture(page, chequeCase.printDotsPerInch, chequeCase.settings);
     return result;
+}
+
+Ran run(const std::string& command) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
 } // namespace channel

@@ -52,4 +52,11 @@ CaseCapture captureCase(const CaptureCase& chequeCase);
 // The cheque the pattern of the `otherPattern` alteration comes from: the next of the run.
 ChequeReference otherChequeOf(const ChequeReference& reference);
 
+// A shell command's standard output and exit status; its errors go to the test's own.
+struct Ran {
+    int status;
+    std::string output;
+};
+Ran run(const std::string& command);
+
 } // namespace channel

@@ -174,18 +174,6 @@ std::string commandFor(const SignedCase& c) {
     return command + " 2>&1";
 }
 
-struct Ran {
-    int status;
-    std::string output;
-};
-Ran run(const std::string& command) {
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 class SignedCapture : public testing::TestWithParam<SignedCase> {};
 
