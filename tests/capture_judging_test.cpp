@@ -257,6 +257,42 @@ TEST(CaptureJudging, CapturesThatCannotShowAnAlterationSayWhy) {
     }
 }
 
+// Blurred past what hides a lone dot of the pattern, a capture can no longer be genuine,
+// but the tests still see letters swapped or a digit changed; blurred further, nothing is
+// judged.
+TEST(CaptureJudging, ABlurredCaptureShowsAChangedLetterButIsNeverGenuine) {
+    const Cheque& cheque = drawn(3);
+    struct Changed {
+        Framebuffer printed;
+        Region region;
+        const char* where;
+    };
+    std::vector<Changed> changed(2, {cheque.pixels, Region::payee, "columns 31-32 of row 16"});
+    swapCells(changed[0].printed, 16, 31, 32);
+    rewriteCell(changed[1].printed, 20, 66, '5');
+    changed[1].region = Region::amountInFigures, changed[1].where = "column 66 of row 20";
+    std::uint32_t seed = 400;
+    for (const auto& [blur, judgedToFindChanges] : {std::pair{0.7, true}, std::pair{0.95, false}}) {
+        const Condition blurred{"blurred", [=](CaptureChannel& c) { c.blurSigma = blur, c.noiseLevels = 2; }};
+        SCOPED_TRACE(testing::Message() << "blur " << blur);
+        const Judgement genuine = judged(cheque.pixels, cheque, channel(cheque, blurred, ++seed));
+        EXPECT_EQ(genuine.verdict, Verdict::cannotCheck) << findingsText(genuine);
+        EXPECT_TRUE(genuine.reason.starts_with("too blurred")) << genuine.reason;
+        for (const Changed& c : changed) {
+            const Judgement j = judged(c.printed, cheque, channel(cheque, blurred, ++seed));
+            if (judgedToFindChanges) {
+                ASSERT_EQ(j.verdict, Verdict::altered) << findingsText(j);
+                ASSERT_EQ(j.findings.size(), 1u) << findingsText(j);
+                EXPECT_EQ(j.findings[0].region, c.region);
+                EXPECT_EQ(j.findings[0].where, c.where);
+            } else {
+                EXPECT_EQ(j.verdict, Verdict::cannotCheck) << findingsText(j);
+                EXPECT_TRUE(j.reason.starts_with("too blurred")) << j.reason;
+            }
+        }
+    }
+}
+
 TEST(CaptureJudging, AStraightenedCheckOfTheWrongSizeIsRefused) {
     const Cheque& cheque = drawn(1);
     RgbImage wrong{100, 50, std::vector<std::uint8_t>(100 * 50 * 3, 128)};

@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                       s.capture.radialDistortion = 0.003;
                       s.capture.blurPixels = 1.0;
                   }},
+        PaperCase{"scan_300_dpi_of_a_coarse_screen_png", CaptureKind::scan, 300, 27,
+                  [](ChannelSettings& s) {
+                      s.print.screenLinesPerInch = 105;
+                      s.print.screenAngleDegrees = 0;
+                      s.print.dotSpread = 0.17;
+                      s.capture.scanDotsPerInch = 300;
+                      s.capture.blurPixels = 0.47;
+                      s.file.jpeg = false;
+                  }},
         PaperCase{"photo_12_megapixels_halftoned", CaptureKind::photo, 600, 26,
                   [](ChannelSettings& s) {
                       s.capture.frameWidth = 4000;
@@ -142,6 +151,7 @@ struct AlteredCase {
     PaperCase capture;
     AlterationKind kind;
     std::uint64_t alterationSeed;
+    ChequeReference reference = kWorkedExample;
 };
 void PrintTo(const AlteredCase& c, std::ostream* out) { *out << c.capture.name; }
 
@@ -152,16 +162,16 @@ TEST_P(AlteredCapture, IsAlteredInItsRegion) {
     const AlteredCase& c = GetParam();
     const ChannelSettings settings = settingsOf(c.capture);
     SCOPED_TRACE(describe(settings));
-    const ChequeScreen screen = drawCheque(kWorkedExample);
-    const Alteration alteration = alter(screen.pixels, c.kind, c.alterationSeed, drawCheque(otherChequeOf(kWorkedExample)).pixels);
+    const ChequeScreen screen = drawCheque(c.reference);
+    const Alteration alteration = alter(screen.pixels, c.kind, c.alterationSeed, drawCheque(otherChequeOf(c.reference)).pixels);
     SCOPED_TRACE(alteration.what);
-    const SimulatedCapture capture = printAndCapture(printPage(alteration.picture, screen.palette, kWorkedExample),
+    const SimulatedCapture capture = printAndCapture(printPage(alteration.picture, screen.palette, c.reference),
                                                      c.capture.printDotsPerInch, settings);
     const CaptureVerdict verdict = checkCapture(writeAndRead(capture, c.capture.name).image, std::nullopt, false);
     EXPECT_EQ(verdict.status, 1) << verdict.line;
     EXPECT_TRUE(verdict.line.starts_with("altered: ")) << verdict.line;
     EXPECT_NE(verdict.line.find(alteration.region), std::string::npos) << verdict.line;
-    EXPECT_NE(verdict.line.find(chequeNamed(kWorkedExample)), std::string::npos) << verdict.line;
+    EXPECT_NE(verdict.line.find(chequeNamed(c.reference)), std::string::npos) << verdict.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,6 +183,29 @@ INSTANTIATE_TEST_SUITE_P(
                     AlterationKind::changedGlyph,
                     2},
         AlteredCase{{"letters_swapped_photo", CaptureKind::photo, 600, 33, [](ChannelSettings&) {}}, AlterationKind::swappedLetters, 3},
+        // Blurred past what hides a lone dot, yet the letters still show the swap.
+        AlteredCase{{"letters_swapped_blurred_photo_cheque_1000_pixels_wide", CaptureKind::photo, 600, 37,
+                     [](ChannelSettings& s) {
+                         s.capture.chequeWidthPixels = 1050;
+                         s.capture.blurPixels = 1.0;
+                         s.capture.tiltDegrees = 20;
+                     }},
+                    AlterationKind::swappedLetters,
+                    7},
+        // A sharp scan resolves a coarse screen: its moire on a cheque of many tinted edges
+        // is no edge out of line.
+        AlteredCase{{"letters_swapped_sharp_scan_of_a_coarse_screen", CaptureKind::scan, 300, 44,
+                     [](ChannelSettings& s) {
+                         s.print.screenLinesPerInch = 105;
+                         s.print.screenAngleDegrees = 0;
+                         s.print.dotSpread = 0.17;
+                         s.capture.scanDotsPerInch = 300;
+                         s.capture.blurPixels = 0.47;
+                         s.file.jpeg = false;
+                     }},
+                    AlterationKind::swappedLetters,
+                    8,
+                    {2025, 2, 12, 7815800, 1}},
         AlteredCase{{"digit_repainted_scan", CaptureKind::scan, 300, 34, [](ChannelSettings&) {}}, AlterationKind::repaintedDigit, 4},
         AlteredCase{{"pattern_square_taken_away_photo", CaptureKind::photo, 600, 35, [](ChannelSettings&) {}},
                     AlterationKind::patternSquareRemoved,
