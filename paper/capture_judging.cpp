@@ -296,11 +296,95 @@ std::string pixelsText(const RegionFinding& f) {
 constexpr int kTile = 4;
 constexpr int kTileLeft = kChequeArea.left / kTile, kTileTop = kChequeArea.top / kTile;
 constexpr int kTileColumns = kChequeArea.right / kTile - kTileLeft + 1, kTileRows = kChequeArea.bottom / kTile - kTileTop + 1;
-// What a print does to edges the model does not follow (dot gain, a printer's own tone
-// curve) shows in a tile in proportion to the edges of each kind in it: a constant, the
-// letters', the form's and the pattern's edge lengths, and the pattern's lone dots.
-constexpr int kEdgeKinds = 5;
-int edgeKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+// What a print does to edges that the model does not follow (dot gain, a printer's own
+// tone curve, a resampling of gamma-encoded levels) shows at a pixel by its print and the
+// print beside it. The class colours are fitted over every pixel, most of them on an edge
+// where the pattern is sparse: where it is dense, its reds meeting only one another show
+// what the edges took from the colours. So each pixel's bias is fitted on its features: a
+// constant, its class, its edges with each other kind of print (one red beside another is
+// no edge for the ink) by the kinds on either side, and whether it is a lone dot of the
+// pattern.
+constexpr int kPrintKinds = 4; // the ground, the letters, the form, the pattern's reds
+int printKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+constexpr int kFirstClassFeature = 1, kFirstEdgeFeature = kFirstClassFeature + kForm,
+              kLoneDotFeature = kFirstEdgeFeature + kPrintKinds * kPrintKinds, kBiasFeatures = kLoneDotFeature + 1;
+// A pixel's features, few of them other than zero: (feature, value).
+struct BiasFeatures {
+    std::array<std::pair<std::uint8_t, float>, 7> nonZero{};
+    int count = 0;
+    void add(int feature, float value) {
+        for (int k = 0; k < count; ++k)
+            if (nonZero[std::size_t(k)].first == feature) {
+                nonZero[std::size_t(k)].second += value;
+                return;
+            }
+        nonZero[std::size_t(count++)] = {std::uint8_t(feature), value};
+    }
+};
+BiasFeatures biasFeaturesAt(const ClassMap& map, int x, int y) {
+    BiasFeatures f;
+    f.add(0, 1);
+    const int k = map.at(x, y), own = printKindOf(k);
+    if (k != kGround) f.add(kFirstClassFeature + k - 1, 1);
+    bool lone = own == 3;
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int next = printKindOf(map.at(x + dx, y + dy));
+        if (next == own) continue;
+        f.add(kFirstEdgeFeature + own * kPrintKinds + next, 1);
+        lone &= next != 3;
+    }
+    if (lone) f.add(kLoneDotFeature, 1);
+    return f;
+}
+
+// Takes from the residual (brightness and colour differences) of each pixel judged, those
+// off the cheque area's outermost, what its print explains: fitted over all of them by
+// least squares, then again without the pixels the first fit leaves far out (an
+// alteration's, dust).
+void removeEdgeBias(const ClassMap& map, std::vector<Colour>& residual) {
+    std::vector<BiasFeatures> features(kPixels);
+    std::vector<std::uint8_t> judged(kPixels, 0);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            features[std::size_t(y) * kWidth + x] = biasFeaturesAt(map, x, y);
+            judged[std::size_t(y) * kWidth + x] = 1;
+        }
+    constexpr int n = kBiasFeatures;
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<std::uint8_t> used = judged;
+        std::vector<double> b(n, 0.0);
+        auto leftOf = [&](std::size_t i) {
+            double r = residual[i][c];
+            const BiasFeatures& f = features[i];
+            for (int k = 0; k < f.count; ++k) r -= b[f.nonZero[std::size_t(k)].first] * f.nonZero[std::size_t(k)].second;
+            return r;
+        };
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> a(n * n, 0.0), sums(n, 0.0);
+            for (std::size_t i = 0; i < kPixels; ++i) {
+                if (!used[i]) continue;
+                const BiasFeatures& f = features[i];
+                for (int p = 0; p < f.count; ++p) {
+                    const auto [row, value] = f.nonZero[std::size_t(p)];
+                    sums[row] += value * residual[i][c];
+                    for (int q = 0; q < f.count; ++q)
+                        a[std::size_t(row * n + f.nonZero[std::size_t(q)].first)] += value * f.nonZero[std::size_t(q)].second;
+                }
+            }
+            // A touch of ridge keeps a feature no pixel has solvable.
+            for (int k = 0; k < n; ++k) a[std::size_t(k * n + k)] += 1e-6;
+            if (!solve(a, sums, n)) return;
+            b = sums;
+            std::vector<double> left;
+            for (std::size_t i = 0; i < kPixels; ++i)
+                if (judged[i]) left.push_back(std::abs(leftOf(i)));
+            const double spread = 1.4826 * median(left);
+            for (std::size_t i = 0; i < kPixels; ++i) used[i] = judged[i] && std::abs(leftOf(i)) < 5 * spread + 1e-9;
+        }
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (judged[i]) residual[i][c] = leftOf(i);
+    }
+}
 
 // Tiles are told apart by the contrast within them into this many groups, besides the flat.
 constexpr int kContrastGroups = 6;
@@ -313,7 +397,6 @@ struct Tile {
     double contrast = 0; // the squared steps between neighbours of what is expected
     double lumaResidual = 0;
     double excess = 0; // the brightness's squared excess over what any registration allows, summed
-    std::array<double, 5> edges{1, 0, 0, 0, 0}; // see kEdgeKinds
     bool hasLetters = false, hasForm = false, hasReds = false;
     bool flagged = false;
     double score = 0; // how far out it lies, where flagged
@@ -399,40 +482,6 @@ std::vector<double> excessAmongLikes(const std::vector<double>& excess, const st
     return score;
 }
 
-// Takes from each tile's residual what its edges explain, fitted over all tiles by least
-// squares, then again without the tiles the first fit leaves far out (an alteration's).
-void removeEdgeBias(std::vector<Tile>& tiles) {
-    for (int c = 0; c < kChannels; ++c) {
-        std::vector<std::uint8_t> used(tiles.size(), 1);
-        std::vector<double> b(kEdgeKinds, 0.0);
-        for (int round = 0; round < 2; ++round) {
-            std::vector<double> a(kEdgeKinds * kEdgeKinds, 0.0);
-            b.assign(kEdgeKinds, 0.0);
-            for (std::size_t t = 0; t < tiles.size(); ++t) {
-                if (!used[t]) continue;
-                const auto& e = tiles[t].edges;
-                for (int p = 0; p < kEdgeKinds; ++p) {
-                    b[p] += e[p] * tiles[t].residual[c];
-                    for (int q = 0; q < kEdgeKinds; ++q) a[p * kEdgeKinds + q] += e[p] * e[q];
-                }
-            }
-            for (int k = 0; k < kEdgeKinds; ++k) a[k * kEdgeKinds + k] += 1e-6;
-            if (!solve(a, b, kEdgeKinds)) return;
-            std::vector<double> left;
-            auto leftOf = [&](const Tile& tile) {
-                double r = tile.residual[c];
-                for (int k = 0; k < kEdgeKinds; ++k) r -= b[k] * tile.edges[k];
-                return r;
-            };
-            for (const Tile& tile : tiles) left.push_back(std::abs(leftOf(tile)));
-            const double spread = 1.4826 * median(left);
-            for (std::size_t t = 0; t < tiles.size(); ++t) used[t] = std::abs(leftOf(tiles[t])) < 5 * spread + 1e-9;
-        }
-        for (Tile& tile : tiles)
-            for (int k = 0; k < kEdgeKinds; ++k) tile.residual[c] -= b[k] * tile.edges[k];
-    }
-}
-
 Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Colour>& observed, const Shares& shares,
                   const Fit& fit, const std::vector<std::pair<double, double>>& allowed) {
     Judged judged;
@@ -441,6 +490,9 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
         return std::size_t((y + kChequeArea.top) / kTile - kTileTop) * kTileColumns + std::size_t((x + kChequeArea.left) / kTile - kTileLeft);
     };
     auto luma = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    // Each judged pixel's brightness predicted, and what is seen less what is predicted.
+    std::vector<double> predicted(kPixels, 0.0);
+    std::vector<Colour> residual(kPixels, Colour{});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const std::size_t i = std::size_t(y) * kWidth + x;
@@ -456,14 +508,6 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
                     t.hasForm |= k == kForm;
                 }
             t.hasReds |= own >= colour::kFirstRed && own <= colour::kLastRed;
-            bool lone = edgeKindOf(own) == 3;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int next = map.at(x + dx, y + dy);
-                if (next == own) continue;
-                if (int kind = std::max(edgeKindOf(own), edgeKindOf(next))) t.edges[std::size_t(kind)] += 0.5;
-                lone &= edgeKindOf(next) != 3;
-            }
-            t.edges[4] += lone;
             const double here = luma(model.mean[own]);
             t.contrast += std::pow(here - luma(model.mean[map.at(x + 1, y)]), 2) +
                           std::pow(here - luma(model.mean[map.at(x, y + 1)]), 2);
@@ -474,13 +518,18 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             const Colour p = fit.predicted(model, shares[i], i);
             Colour r;
             for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
-            const Colour o = opponent(r);
-            for (int c = 0; c < kChannels; ++c) t.residual[c] += o[c];
-            const double seen = luma(observed[i]);
+            predicted[i] = luma(p), residual[i] = opponent(r);
+        }
+    removeEdgeBias(map, residual);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            Tile& t = judged.tiles[tileOf(x, y)];
+            for (int c = 0; c < kChannels; ++c) t.residual[c] += residual[i][c];
+            const double seen = predicted[i] + residual[i][0]; // less the print's bias
             t.excess += std::pow(std::max({0.0, allowed[i].first - seen, seen - allowed[i].second}), 2);
         }
     const std::size_t n = judged.tiles.size();
-    removeEdgeBias(judged.tiles);
     std::vector<Colour> sums(n), wideSums(n, Colour{});
     std::vector<double> contrast(n), wideContrast(n, 0.0), excess(n), wideExcess(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
