@@ -337,9 +337,9 @@ BiasFeatures biasFeaturesAt(const ClassMap& map, int x, int y) {
     return f;
 }
 
-// Takes from the residual (brightness and colour differences) of each pixel judged, those
-// off the cheque area's outermost, what its print explains: fitted over all of them by
-// least squares, then again without the pixels the first fit leaves far out (an
+// Takes from each judged pixel's residual (brightness and colour differences; the cheque
+// area's outermost pixels are not judged) what its print explains: fitted over all of them
+// by least squares, then again without the pixels the first fit leaves far out (an
 // alteration's, dust).
 void removeEdgeBias(const ClassMap& map, std::vector<Colour>& residual) {
     std::vector<BiasFeatures> features(kPixels);

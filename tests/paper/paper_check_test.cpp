@@ -353,7 +353,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnPrintCase{"a_run_of_2031_150_dpi", {2031, 6, 15, 2340000, 42}, 150},
                     // Each with a tile of dense reds, lighter than the reds fitted over the face.
                     OwnPrintCase{"noon_run_second_cheque_300_dpi", {2026, 12, 24, 4320000, 2}, 300},
-                    OwnPrintCase{"a_run_of_1999_last_cheque_150_dpi", {1999, 12, 31, 8639999, 1000}, 150}),
+                    OwnPrintCase{"a_run_of_1999_last_cheque_150_dpi", {1999, 12, 31, 8639999, 1000}, 150},
+                    OwnPrintCase{"a_run_of_2008_300_dpi", {2008, 7, 23, 2485854, 747}, 300},
+                    OwnPrintCase{"a_run_of_1992_150_dpi", {1992, 11, 19, 5198206, 195}, 150}),
     [](const testing::TestParamInfo<OwnPrintCase>& info) { return std::string(info.param.name); });
 
 // Another reader, zbar's, reads the reference from a simulated photo too.
