@@ -126,7 +126,7 @@ read -r tag id key <bank.key.pub
 [ "$tag" = cheque12-public-key ] && [[ $id =~ ^[A-Za-z0-9_-]{8}$ ]] && [[ $key =~ ^[A-Za-z0-9_-]{43}$ ]] ||
     fail "bank.key.pub is not one line 'cheque12-public-key KEYID KEY': $(cat bank.key.pub)"
 [ "$(wc -l <bank.key.pub)" = 1 ] || fail "bank.key.pub is not one line"
-grep -q "$id" "$OUT" || fail "--new-key does not say the key id"
+grep -qF -- "$id" "$OUT" || fail "--new-key does not say the key id"
 cp bank.key.pub before.pub
 run --new-key bank.key
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write bank.key: it is there already" ] ||
