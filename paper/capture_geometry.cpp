@@ -696,7 +696,7 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
             CapturePoint c = geometry.toCapture({left + (i * every - r + 0.5) * h, top + (j * every - r + 0.5) * h});
             anchor[std::size_t(j * anchors + i)] = {(c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor};
         }
-    std::vector<float> seen(std::size_t(m) * std::size_t(m));
+    std::vector<double> seen(std::size_t(m) * std::size_t(m));
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < m; ++i) {
             int ai = i / every, aj = j / every;
@@ -710,24 +710,31 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     const int shifts = 2 * r + 1;
     std::vector<double> score(std::size_t(shifts) * std::size_t(shifts), -2.0);
     int best = -1;
-    for (int sy = 0; sy < shifts; ++sy)
-        for (int sx = 0; sx < shifts; ++sx) {
-            double sum = 0, sumSquares = 0, product = 0;
-            for (int j = 0; j < n; ++j) {
-                const float* row = &seen[std::size_t((j + sy) * m + sx)];
-                const float* t = &templ[std::size_t(j * n)];
-                for (int i = 0; i < n; ++i) {
-                    double s = row[i];
-                    sum += s, sumSquares += s * s, product += s * t[i];
+    // A row of shifts at a time, each shift's sums over the patch in the same order.
+    const std::size_t perRow = static_cast<std::size_t>(shifts);
+    std::vector<double> sum(perRow), sumSquares(perRow), product(perRow);
+    for (int sy = 0; sy < shifts; ++sy) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(sumSquares.begin(), sumSquares.end(), 0.0);
+        std::fill(product.begin(), product.end(), 0.0);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double* row = &seen[std::size_t((j + sy) * m + i)];
+                const float t = templ[std::size_t(j * n + i)];
+                for (int sx = 0; sx < shifts; ++sx) {
+                    double s = row[sx];
+                    sum[std::size_t(sx)] += s, sumSquares[std::size_t(sx)] += s * s, product[std::size_t(sx)] += s * t;
                 }
             }
+        for (int sx = 0; sx < shifts; ++sx) {
             double count = double(n) * n;
-            double seenVariance = sumSquares - sum * sum / count;
+            double seenVariance = sumSquares[std::size_t(sx)] - sum[std::size_t(sx)] * sum[std::size_t(sx)] / count;
             if (seenVariance <= 1e-6) continue;
-            double ncc = product / std::sqrt(seenVariance * variance);
+            double ncc = product[std::size_t(sx)] / std::sqrt(seenVariance * variance);
             score[std::size_t(sy * shifts + sx)] = ncc;
             if (best < 0 || ncc > score[std::size_t(best)]) best = sy * shifts + sx;
         }
+    }
     if (best < 0 || score[std::size_t(best)] < 0.6) return std::nullopt;
     int bx = best % shifts, by = best / shifts;
     if (bx == 0 || by == 0 || bx == shifts - 1 || by == shifts - 1) return std::nullopt;
