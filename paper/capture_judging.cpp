@@ -92,22 +92,70 @@ struct ClassMap {
 using Shares = std::vector<std::array<float, kClassCount>>;
 
 // Only the pixels near another class mix; the others are wholly their own class whatever
-// the blur, and keep the shares of `unmixed`.
-Shares classShares(const ClassMap& map, const std::vector<int>& mixed, const Shares& unmixed,
-                   const std::array<double, kSpan>& wx, const std::array<double, kSpan>& wy) {
-    Shares shares = unmixed;
-    float w[kSpan][kSpan];
-    for (int dy = 0; dy < kSpan; ++dy)
-        for (int dx = 0; dx < kSpan; ++dx) w[dy][dx] = float(wx[dx] * wy[dy]);
-    for (int i : mixed) {
-        int x = i % kWidth, y = i / kWidth;
-        auto& s = shares[std::size_t(i)];
-        s.fill(0);
-        for (int dy = -kReach; dy <= kReach; ++dy)
-            for (int dx = -kReach; dx <= kReach; ++dx) s[map.at(x + dx, y + dy)] += w[dy + kReach][dx + kReach];
+// the blur. Each mixed pixel's neighbourhood is looked up once, its places grouped by
+// class: the shares are made again for every blur tried, each class's sum in the order of
+// its places.
+struct MixedPixels {
+    struct Pixel {
+        int index;
+        int groups = 0;
+        std::array<std::uint8_t, kSpan * kSpan> classOf; // each group's
+        std::array<std::uint8_t, kSpan * kSpan> end;     // where each group's places end
+        std::array<std::uint8_t, kSpan * kSpan> place;   // the places, row by row within each group
+    };
+    std::vector<Pixel> pixels;
+    std::vector<int> at; // each pixel's place in `pixels`, -1 for one wholly its own class
+
+    explicit MixedPixels(const ClassMap& map) : at(kPixels, -1) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int own = map.at(x, y);
+                bool alone = true;
+                for (int dy = -kReach; dy <= kReach && alone; ++dy)
+                    for (int dx = -kReach; dx <= kReach && alone; ++dx) alone = map.at(x + dx, y + dy) == own;
+                if (!alone) add(map, x, y);
+            }
     }
-    return shares;
-}
+    // Each pixel's shares before any blur: wholly its own class.
+    static Shares unblurred(const ClassMap& map) {
+        Shares shares(kPixels);
+        for (std::size_t i = 0; i < kPixels; ++i) shares[i].fill(0), shares[i][map.classOf[i]] = 1;
+        return shares;
+    }
+    // The mixed pixels' shares in `shares` for the blur weights `wx` and `wy`.
+    void share(Shares& shares, const std::array<double, kSpan>& wx, const std::array<double, kSpan>& wy) const {
+        float w[kSpan * kSpan];
+        for (int dy = 0; dy < kSpan; ++dy)
+            for (int dx = 0; dx < kSpan; ++dx) w[dy * kSpan + dx] = float(wx[dx] * wy[dy]);
+        for (const Pixel& p : pixels) {
+            auto& s = shares[std::size_t(p.index)];
+            s.fill(0);
+            for (int g = 0, j = 0; g < p.groups; ++g) {
+                float sum = 0;
+                for (; j < p.end[std::size_t(g)]; ++j) sum += w[p.place[std::size_t(j)]];
+                s[p.classOf[std::size_t(g)]] = sum;
+            }
+        }
+    }
+
+  private:
+    void add(const ClassMap& map, int x, int y) {
+        at[std::size_t(y) * kWidth + x] = int(pixels.size());
+        Pixel& p = pixels.emplace_back();
+        p.index = y * kWidth + x;
+        std::array<int, kSpan * kSpan> near;
+        for (int j = 0; j < kSpan * kSpan; ++j) near[std::size_t(j)] = map.at(x + j % kSpan - kReach, y + j / kSpan - kReach);
+        int placed = 0;
+        for (int j = 0; j < kSpan * kSpan; ++j) {
+            const int k = near[std::size_t(j)];
+            if (std::find(p.classOf.begin(), p.classOf.begin() + p.groups, k) != p.classOf.begin() + p.groups) continue;
+            for (int l = j; l < kSpan * kSpan; ++l)
+                if (near[std::size_t(l)] == k) p.place[std::size_t(placed++)] = std::uint8_t(l);
+            p.classOf[std::size_t(p.groups)] = std::uint8_t(k);
+            p.end[std::size_t(p.groups++)] = std::uint8_t(placed);
+        }
+    }
+};
 
 // The light on the paper, a channel at a time, interpolated between the grid's nodes.
 struct Light {
@@ -154,46 +202,73 @@ bool solve(std::vector<double>& a, std::vector<double>& b, int n) {
     return true;
 }
 
+// The fits take the shares of `mixed`'s blurs: the pixels it leaves alone are wholly their
+// own class.
 struct Fit {
     const ClassMap& map;
     const std::vector<Colour>& observed;
+    const MixedPixels& mixed;
     std::vector<std::uint8_t> used; // 0: left out of the fits as an outlier
 
     Colour predicted(const Model& m, const std::array<float, kClassCount>& s, std::size_t i) const {
         Colour p{};
-        for (int k = 0; k < kClassCount; ++k)
-            if (s[k] != 0)
-                for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        if (mixed.at[i] < 0) {
+            const int k = map.classOf[i];
+            for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        } else {
+            for (int k = 0; k < kClassCount; ++k)
+                if (s[k] != 0)
+                    for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        }
         for (int c = 0; c < kChannels; ++c) p[c] *= m.light[i][c];
         return p;
     }
 
-    // The class colours, by least squares over the pixels used, under the light.
+    // The class colours, by least squares over the pixels used, under the light: the three
+    // channels' systems summed in one pass over the pixels.
     void fitColours(Model& m, const Shares& shares) const {
         std::array<int, kClassCount> slot{};
         int n = 0;
         for (int k = 0; k < kClassCount; ++k) slot[k] = m.present[k] ? n++ : -1;
-        for (int c = 0; c < kChannels; ++c) {
-            std::vector<double> a(std::size_t(n) * n, 0.0), b(n, 0.0);
-            for (std::size_t i = 0; i < shares.size(); ++i) {
-                if (!used[i]) continue;
-                const auto& s = shares[i];
-                double l = m.light[i][c];
-                int idx[kClassCount];
+        std::array<std::vector<double>, kChannels> a, b;
+        for (int c = 0; c < kChannels; ++c) a[c].assign(std::size_t(n) * n, 0.0), b[c].assign(n, 0.0);
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            if (!used[i]) continue;
+            const auto& s = shares[i];
+            if (mixed.at[i] < 0) { // most pixels
+                const int k = map.classOf[i], slotted = slot[k];
+                for (int c = 0; c < kChannels; ++c) {
+                    const double v = s[k] * m.light[i][c];
+                    b[c][slotted] += v * observed[i][c];
+                    a[c][std::size_t(slotted) * n + slotted] += v * v;
+                }
+                continue;
+            }
+            // A pixel's classes are summed into entries of their own, in any order.
+            const MixedPixels::Pixel& near = mixed.pixels[std::size_t(mixed.at[i])];
+            int idx[kClassCount];
+            float share[kClassCount];
+            int count = 0;
+            for (int g = 0; g < near.groups; ++g) {
+                const int k = near.classOf[std::size_t(g)];
+                if (s[k] != 0 && slot[k] >= 0) idx[count] = slot[k], share[count++] = s[k];
+            }
+            for (int c = 0; c < kChannels; ++c) {
+                const double l = m.light[i][c];
                 double v[kClassCount];
-                int count = 0;
-                for (int k = 0; k < kClassCount; ++k)
-                    if (s[k] != 0 && slot[k] >= 0) idx[count] = slot[k], v[count++] = s[k] * l;
+                for (int p = 0; p < count; ++p) v[p] = share[p] * l;
                 for (int p = 0; p < count; ++p) {
-                    b[idx[p]] += v[p] * observed[i][c];
-                    for (int q = 0; q < count; ++q) a[std::size_t(idx[p]) * n + idx[q]] += v[p] * v[q];
+                    b[c][idx[p]] += v[p] * observed[i][c];
+                    for (int q = 0; q < count; ++q) a[c][std::size_t(idx[p]) * n + idx[q]] += v[p] * v[q];
                 }
             }
+        }
+        for (int c = 0; c < kChannels; ++c) {
             // A touch of ridge keeps a class seen only in a few mixed pixels solvable.
-            for (int k = 0; k < n; ++k) a[std::size_t(k) * n + k] += 1e-9;
-            if (!solve(a, b, n)) continue;
+            for (int k = 0; k < n; ++k) a[c][std::size_t(k) * n + k] += 1e-9;
+            if (!solve(a[c], b[c], n)) continue;
             for (int k = 0; k < kClassCount; ++k)
-                if (slot[k] >= 0) m.mean[k][c] = b[slot[k]];
+                if (slot[k] >= 0) m.mean[k][c] = b[c][slot[k]];
         }
     }
 
@@ -201,25 +276,26 @@ struct Fit {
     // give, weighted towards each node.
     void fitLight(Model& m, const Shares& shares) const {
         Light light;
-        for (int c = 0; c < kChannels; ++c) {
-            std::array<double, kLightColumns * kLightRows> seen{}, expected{};
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    std::size_t i = std::size_t(y) * kWidth + x;
-                    if (!used[i]) continue;
+        std::array<std::array<double, kLightColumns * kLightRows>, kChannels> seen{}, expected{};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::size_t i = std::size_t(y) * kWidth + x;
+                if (!used[i]) continue;
+                int index[4];
+                double weight[4];
+                Light::around(x, y, index, weight);
+                for (int c = 0; c < kChannels; ++c) {
                     double even = 0;
                     for (int k = 0; k < kClassCount; ++k) even += shares[i][k] * m.mean[k][c];
-                    int index[4];
-                    double weight[4];
-                    Light::around(x, y, index, weight);
                     for (int n = 0; n < 4; ++n) {
-                        seen[index[n]] += weight[n] * observed[i][c] * even;
-                        expected[index[n]] += weight[n] * even * even;
+                        seen[c][index[n]] += weight[n] * observed[i][c] * even;
+                        expected[c][index[n]] += weight[n] * even * even;
                     }
                 }
-            for (std::size_t n = 0; n < seen.size(); ++n)
-                light.node[c][n] = expected[n] > 1e-9 ? seen[n] / expected[n] : 1.0;
-        }
+            }
+        for (int c = 0; c < kChannels; ++c)
+            for (std::size_t n = 0; n < seen[c].size(); ++n)
+                light.node[c][n] = expected[c][n] > 1e-9 ? seen[c][n] / expected[c][n] : 1.0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 int index[4];
@@ -1195,29 +1271,21 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         }
 
     // Fit the class colours, the light and the blur together.
-    Fit fit{map, observed, std::vector<std::uint8_t>(kPixels, 1)};
+    const MixedPixels mixed(map);
+    Fit fit{map, observed, mixed, std::vector<std::uint8_t>(kPixels, 1)};
     Model model;
     model.light.assign(kPixels, Colour{1.0, 1.0, 1.0});
     model.present[kOutside] = true;
     for (std::uint8_t k : map.classOf) model.present[k] = true;
-    std::vector<int> mixed;
-    Shares unmixed(kPixels);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            int own = map.at(x, y);
-            bool alone = true;
-            for (int dy = -kReach; dy <= kReach && alone; ++dy)
-                for (int dx = -kReach; dx <= kReach && alone; ++dx) alone = map.at(x + dx, y + dy) == own;
-            unmixed[std::size_t(y) * kWidth + x].fill(0);
-            unmixed[std::size_t(y) * kWidth + x][own] = 1;
-            if (!alone) mixed.push_back(y * kWidth + x);
-        }
-    auto sharesFor = [&](double sigma) {
+    Shares shares = MixedPixels::unblurred(map);
+    // The shares of the blurs and registrations tried, which leave `shares` as it is.
+    Shares trialShares = shares;
+    auto shareFor = [&](Shares& into, double sigma) {
         auto w = blurWeights(sigma, 0.0, s);
-        return classShares(map, mixed, unmixed, w, w);
+        mixed.share(into, w, w);
     };
     double sigma = 0.35;
-    Shares shares = sharesFor(sigma);
+    shareFor(shares, sigma);
     // Leaves out of the fits the pixels far off the model: alterations, dust.
     auto dropOutliers = [&] {
         std::vector<double> residuals;
@@ -1252,10 +1320,13 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         cap = std::pow(std::max(1e-3, 10 * median(r)), 2);
     }
     auto misfitAt = [&](double candidate) {
-        Model trial = model;
-        Shares trialShares = sharesFor(candidate);
-        fit.fitColours(trial, trialShares);
-        return fit.misfit(trial, trialShares, cap);
+        // A trial of the colours alone: the light stays the model's.
+        const auto means = model.mean;
+        shareFor(trialShares, candidate);
+        fit.fitColours(model, trialShares);
+        const double misfit = fit.misfit(model, trialShares, cap);
+        model.mean = means;
+        return misfit;
     };
     double best = 1e300;
     for (double candidate = 0.1; candidate <= 1.01; candidate += 0.1) {
@@ -1271,7 +1342,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         }
     }
     j.measures.blurSigma = sigma;
-    shares = sharesFor(sigma);
+    shareFor(shares, sigma);
     fit.fitColours(model, shares);
     fit.fitLight(model, shares);
     fit.fitColours(model, shares);
@@ -1374,7 +1445,8 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                                       blurWeights(sigma, ny * kRegistrationTolerance, s));
         variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
         for (const auto& [across, down] : variants) {
-            const Shares moved = classShares(map, mixed, unmixed, across, down);
+            mixed.share(trialShares, across, down);
+            const Shares& moved = trialShares;
             for (std::size_t i = 0; i < kPixels; ++i) {
                 const double y = luminance(fit.predicted(model, moved[i], i));
                 allowed[i].first = std::min(allowed[i].first, y);
