@@ -25,7 +25,7 @@ constexpr int kClassCount = 11;
 constexpr int kOutside = 10;
 constexpr int kGround = colour::kGround, kLetters = colour::kBlack, kForm = colour::kLightGrey;
 
-// Blur reaches this many pixels each way: enough for a sigma of kLargestBlurSigma and more.
+// Blur reaches this many pixels each way: enough for a sigma of kLargestBlurSigmaForChanges.
 constexpr int kReach = 2;
 constexpr int kSpan = 2 * kReach + 1;
 
@@ -636,17 +636,25 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
     {
         // How far the face's print (the form and the letters, away from the pattern) strays
         // beyond any registration, against its contrast: a capture lined up most of a pixel
-        // off strays everywhere alike, an alteration in a few tiles.
-        std::vector<double> strays, steps;
+        // off strays everywhere alike, an alteration in a few tiles. Only what the edges show
+        // beyond what the capture's flat tiles of one colour show at the same rank counts:
+        // noise, grain or a sharp scan's moire on a halftone screen strays without an edge.
+        std::vector<double> strays, steps, flat;
         for (std::size_t t = 0; t < n; ++t) {
             const Tile& tile = judged.tiles[t];
-            if ((tile.hasForm || tile.hasLetters) && !tile.hasReds && contrast[t] > 1e-8)
-                strays.push_back(excess[t]), steps.push_back(contrast[t]);
+            if (tile.hasReds) continue;
+            if (contrast[t] <= 1e-8) flat.push_back(excess[t]);
+            else if (tile.hasForm || tile.hasLetters) strays.push_back(excess[t]), steps.push_back(contrast[t]);
         }
+        auto percentile95 = [](std::vector<double>& v) {
+            if (v.empty()) return 0.0;
+            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
+            std::nth_element(v.begin(), at, v.end());
+            return *at;
+        };
         if (strays.size() >= 20) {
-            auto at = strays.begin() + std::ptrdiff_t(strays.size() * 95 / 100);
-            std::nth_element(strays.begin(), at, strays.end());
-            judged.edgeStray = std::sqrt(*at / std::max(1e-12, median(steps)));
+            const double beyondFlat = percentile95(strays) - percentile95(flat);
+            judged.edgeStray = std::sqrt(std::max(0.0, beyondFlat) / std::max(1e-12, median(steps)));
         }
     }
     const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast, 9 * kTile * kTile);
@@ -975,7 +983,10 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
             const Weights across = blurWeights(scene.sigma, redrawnFit.across, scene.samplesPerPixel);
             const Weights down = blurWeights(scene.sigma, redrawnFit.down, scene.samplesPerPixel);
             CellTest test{row, column, field ? field->region : Region::restOfFace, cell, shown != Glyph{}};
-            const Glyph* strongest = nullptr;
+            // The strongest case for another glyph, and the glyph that fits best (they differ
+            // where the cell is far from the redraw and many glyphs fit part of the misfit).
+            const Glyph *strongest = nullptr, *closest = nullptr;
+            double closestFavour = 0;
             auto changesFor = [&](const Glyph& g) {
                 changes.clear();
                 for (int y = 0; y < kCellHeight; ++y)
@@ -993,10 +1004,10 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
                 test.separation = std::min(test.separation, e.separation());
                 if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
+                if (e.favour > closestFavour) closestFavour = e.favour, closest = &g;
             }
-            // The strongest alternative, registered as well as it can be too.
-            if (strongest && test.sigmas > 0) {
-                const Glyph g = *strongest;
+            // Those alternatives, registered as well as they can be too.
+            auto confirmedSigmas = [&](const Glyph& g) {
                 auto altered = [&](int x, int y) {
                     const int cx = x - left, cy = y - top;
                     if (cx < 0 || cy < 0 || cx >= kCellWidth || cy >= kCellHeight) return scene.map.at(x, y);
@@ -1008,12 +1019,16 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 const double redrawnEnergy = edged ? redrawnFit.energy : view.registered(redrawn, otherResidual, residual).energy;
                 changesFor(g);
                 const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
-                test.sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
                 // Another glyph must account for most of what the redraw leaves beyond the
                 // noise, not merely for a little of a misfit spread over the cell (a cluster of
                 // the pattern's dots printed darker than their like).
+                const double sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
                 const double beyondNoise = redrawnEnergy - view.box.size() / scene.weight[0];
-                if (redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise) test.sigmas = std::min(test.sigmas, 0.0);
+                return redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise ? std::min(sigmas, 0.0) : sigmas;
+            };
+            if (strongest && test.sigmas > 0) {
+                test.sigmas = confirmedSigmas(*strongest);
+                if (closest != strongest) test.sigmas = std::max(test.sigmas, confirmedSigmas(*closest));
             }
             tests.push_back(test);
         }
@@ -1391,11 +1406,13 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         j.differing.assign(kPixels, 1);
         return j;
     }
-    // The quality a comparison needs.
-    if (sigma > kLargestBlurSigma) {
+    // The quality a comparison needs. Beyond the first limit of blur the capture is judged
+    // only to find what was changed: what it shows is evidence, what it hides is doubt.
+    if (sigma > kLargestBlurSigmaForChanges) {
         j.reason = tooBlurredReason(sigma);
         return j;
     }
+    const bool tooBlurredForGenuine = sigma > kLargestBlurSigma;
     auto luminance = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
     // The letters, the form and each of the pattern's reds must stand out from the ground.
     double weakest = 1e300;
@@ -1552,6 +1569,11 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             }
         }
         j.findings.push_back(f);
+    }
+    if (tooBlurredForGenuine && j.findings.empty()) {
+        j.reason = tooBlurredReason(sigma);
+        j.differing.clear();
+        return j;
     }
     j.verdict = j.findings.empty() ? Verdict::genuine : Verdict::altered;
     return j;
