@@ -80,16 +80,26 @@ int brightestChannel(const std::uint8_t* pixel) { return std::max({pixel[0], pix
 
 // A value of `source` between pixel centres, bilinear; points beyond the edge take the
 // edge's value.
-template <class Source>
-float bilinear(const Source& source, int width, int height, double x, double y) {
+struct BilinearPlace {
+    int x0, y0, x1, y1;
+    float ax, ay;
+};
+BilinearPlace bilinearPlace(int width, int height, double x, double y) {
     double fx = std::clamp(x - 0.5, 0.0, double(width - 1));
     double fy = std::clamp(y - 0.5, 0.0, double(height - 1));
     int x0 = std::min(int(fx), std::max(0, width - 2)), y0 = std::min(int(fy), std::max(0, height - 2));
     int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
-    float ax = float(fx - x0), ay = float(fy - y0);
-    float top = source.at(x0, y0) + (source.at(x1, y0) - source.at(x0, y0)) * ax;
-    float bottom = source.at(x0, y1) + (source.at(x1, y1) - source.at(x0, y1)) * ax;
-    return top + (bottom - top) * ay;
+    return {x0, y0, x1, y1, float(fx - x0), float(fy - y0)};
+}
+float interpolate(float topLeft, float topRight, float bottomLeft, float bottomRight, const BilinearPlace& place) {
+    float top = topLeft + (topRight - topLeft) * place.ax;
+    float bottom = bottomLeft + (bottomRight - bottomLeft) * place.ax;
+    return top + (bottom - top) * place.ay;
+}
+template <class Source>
+float bilinear(const Source& source, int width, int height, double x, double y) {
+    const BilinearPlace p = bilinearPlace(width, height, x, y);
+    return interpolate(source.at(p.x0, p.y0), source.at(p.x1, p.y0), source.at(p.x0, p.y1), source.at(p.x1, p.y1), p);
 }
 
 // A single-channel image of floats.
@@ -110,13 +120,6 @@ struct BrightestOfCapture {
     float sample(double x, double y) const { return bilinear(*this, image.width, image.height, x, y); }
 };
 
-struct ChannelOfCapture {
-    const RgbImage& image;
-    int channel;
-    float at(int x, int y) const {
-        return image.rgb[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 3 + std::size_t(channel)];
-    }
-};
 
 bool wellFormed(const RgbImage& image) {
     return image.width > 0 && image.height > 0 &&
@@ -550,29 +553,40 @@ struct NodeWeights {
     std::array<int, 4> node;
     std::array<double, 4> weight;
 };
-NodeWeights nodeWeights(SlipPoint p) {
-    double gx = std::clamp((p.x - kMeshLeftMm) / kMeshStepMm, 0.0, double(kMeshColumns - 1));
-    double gy = std::clamp((p.y - kMeshTopMm) / kMeshStepMm, 0.0, double(kMeshRows - 1));
-    int cx = std::min(int(gx), kMeshColumns - 2), cy = std::min(int(gy), kMeshRows - 2);
-    double fx = gx - cx, fy = gy - cy;
-    int first = cy * kMeshColumns + cx;
+// The grid cell along one axis, and the place within it.
+struct AxisPlace {
+    int cell;
+    double fraction;
+};
+AxisPlace axisPlace(double mm, double firstNodeMm, int nodes) {
+    double g = std::clamp((mm - firstNodeMm) / kMeshStepMm, 0.0, double(nodes - 1));
+    int cell = std::min(int(g), nodes - 2);
+    return {cell, g - cell};
+}
+AxisPlace columnPlace(double x) { return axisPlace(x, kMeshLeftMm, kMeshColumns); }
+AxisPlace rowPlace(double y) { return axisPlace(y, kMeshTopMm, kMeshRows); }
+NodeWeights nodeWeights(AxisPlace column, AxisPlace row) {
+    const double fx = column.fraction, fy = row.fraction;
+    int first = row.cell * kMeshColumns + column.cell;
     return {{first, first + 1, first + kMeshColumns, first + kMeshColumns + 1},
             {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy}};
 }
+NodeWeights nodeWeights(SlipPoint p) { return nodeWeights(columnPlace(p.x), rowPlace(p.y)); }
 constexpr int kMeshNodes = kMeshColumns * kMeshRows;
 SlipPoint nodePoint(int node) {
     return {kMeshLeftMm + (node % kMeshColumns) * kMeshStepMm, kMeshTopMm + (node / kMeshColumns) * kMeshStepMm};
 }
 
-SlipPoint displaced(const CaptureGeometry& g, SlipPoint p) {
+// `p` displaced by the grid, whose weights there are `w`.
+SlipPoint displaced(const CaptureGeometry& g, SlipPoint p, const NodeWeights& w) {
     if (g.displacement.size() != std::size_t(2 * kMeshNodes)) return p;
-    NodeWeights w = nodeWeights(p);
     for (int k = 0; k < 4; ++k) {
         p.x += w.weight[std::size_t(k)] * g.displacement[std::size_t(2 * w.node[std::size_t(k)])];
         p.y += w.weight[std::size_t(k)] * g.displacement[std::size_t(2 * w.node[std::size_t(k)] + 1)];
     }
     return p;
 }
+SlipPoint displaced(const CaptureGeometry& g, SlipPoint p) { return displaced(g, p, nodeWeights(p)); }
 
 // The lens's radial distortion of a point where the homography puts it.
 CapturePoint distortedByLens(const CaptureGeometry& g, CapturePoint q) {
@@ -682,7 +696,7 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
             CapturePoint c = geometry.toCapture({left + (i * every - r + 0.5) * h, top + (j * every - r + 0.5) * h});
             anchor[std::size_t(j * anchors + i)] = {(c.x - greyOrigin.x) / greyFactor, (c.y - greyOrigin.y) / greyFactor};
         }
-    std::vector<float> seen(std::size_t(m) * std::size_t(m));
+    std::vector<double> seen(std::size_t(m) * std::size_t(m));
     for (int j = 0; j < m; ++j)
         for (int i = 0; i < m; ++i) {
             int ai = i / every, aj = j / every;
@@ -696,24 +710,31 @@ std::optional<Match> matchPatch(const Grey& grey, double greyFactor, CapturePoin
     const int shifts = 2 * r + 1;
     std::vector<double> score(std::size_t(shifts) * std::size_t(shifts), -2.0);
     int best = -1;
-    for (int sy = 0; sy < shifts; ++sy)
-        for (int sx = 0; sx < shifts; ++sx) {
-            double sum = 0, sumSquares = 0, product = 0;
-            for (int j = 0; j < n; ++j) {
-                const float* row = &seen[std::size_t((j + sy) * m + sx)];
-                const float* t = &templ[std::size_t(j * n)];
-                for (int i = 0; i < n; ++i) {
-                    double s = row[i];
-                    sum += s, sumSquares += s * s, product += s * t[i];
+    // A row of shifts at a time, each shift's sums over the patch in the same order.
+    const std::size_t perRow = static_cast<std::size_t>(shifts);
+    std::vector<double> sum(perRow), sumSquares(perRow), product(perRow);
+    for (int sy = 0; sy < shifts; ++sy) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(sumSquares.begin(), sumSquares.end(), 0.0);
+        std::fill(product.begin(), product.end(), 0.0);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const double* row = &seen[std::size_t((j + sy) * m + i)];
+                const float t = templ[std::size_t(j * n + i)];
+                for (int sx = 0; sx < shifts; ++sx) {
+                    double s = row[sx];
+                    sum[std::size_t(sx)] += s, sumSquares[std::size_t(sx)] += s * s, product[std::size_t(sx)] += s * t;
                 }
             }
+        for (int sx = 0; sx < shifts; ++sx) {
             double count = double(n) * n;
-            double seenVariance = sumSquares - sum * sum / count;
+            double seenVariance = sumSquares[std::size_t(sx)] - sum[std::size_t(sx)] * sum[std::size_t(sx)] / count;
             if (seenVariance <= 1e-6) continue;
-            double ncc = product / std::sqrt(seenVariance * variance);
+            double ncc = product[std::size_t(sx)] / std::sqrt(seenVariance * variance);
             score[std::size_t(sy * shifts + sx)] = ncc;
             if (best < 0 || ncc > score[std::size_t(best)]) best = sy * shifts + sx;
         }
+    }
     if (best < 0 || score[std::size_t(best)] < 0.6) return std::nullopt;
     int bx = best % shifts, by = best / shifts;
     if (bx == 0 || by == 0 || bx == shifts - 1 || by == shifts - 1) return std::nullopt;
@@ -890,6 +911,12 @@ CaptureGeometry absorbIntoHomography(const CaptureGeometry& g) {
     return result;
 }
 
+// Where the map takes `p`, whose grid weights are `w`.
+CapturePoint mapped(const CaptureGeometry& g, SlipPoint p, const NodeWeights& w) {
+    SlipPoint moved = displaced(g, p, w);
+    return distortedByLens(g, applyHomography(g.slipToCapture, moved.x, moved.y));
+}
+
 bool insideCapture(const RgbImage& capture, CapturePoint p) {
     return p.x >= 0 && p.y >= 0 && p.x <= capture.width && p.y <= capture.height;
 }
@@ -939,10 +966,7 @@ std::optional<Homography> fitHomography(const std::vector<SlipPoint>& from, cons
     return h;
 }
 
-CapturePoint CaptureGeometry::toCapture(SlipPoint point) const {
-    SlipPoint moved = displaced(*this, point);
-    return distortedByLens(*this, applyHomography(slipToCapture, moved.x, moved.y));
-}
+CapturePoint CaptureGeometry::toCapture(SlipPoint point) const { return mapped(*this, point, nodeWeights(point)); }
 
 double CaptureGeometry::capturePixelsPerPicturePixel() const {
     const double d = kMillimetresPerPicturePixel;
@@ -1146,17 +1170,36 @@ RgbImage straightenCheque(const RgbImage& capture, const CaptureGeometry& geomet
     const int s = samplesPerPixel;
     out.width = kChequeWidthPixels * s;
     out.height = kChequeHeightPixels * s;
-    out.rgb.assign(std::size_t(out.width) * std::size_t(out.height) * 3, 0);
-    for (int v = 0; v < out.height; ++v)
+    out.rgb.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+    // The samples' places on the slip and on the grid, column by column and row by row.
+    std::vector<double> across(std::size_t(out.width));
+    std::vector<AxisPlace> columns(std::size_t(out.width));
+    for (int u = 0; u < out.width; ++u) {
+        across[std::size_t(u)] = (u + 0.5) / s * kMillimetresPerPicturePixel;
+        columns[std::size_t(u)] = columnPlace(across[std::size_t(u)]);
+    }
+    const std::size_t stride = std::size_t(capture.width) * 3;
+    std::uint8_t* sample = out.rgb.data();
+    for (int v = 0; v < out.height; ++v) {
+        const double down = (v + 0.5) / s * kMillimetresPerPicturePixel;
+        const AxisPlace row = rowPlace(down);
         for (int u = 0; u < out.width; ++u) {
-            SlipPoint p{(u + 0.5) / s * kMillimetresPerPicturePixel, (v + 0.5) / s * kMillimetresPerPicturePixel};
-            CapturePoint c = geometry.toCapture(p);
-            for (int channel = 0; channel < 3; ++channel) {
-                float value = bilinear(ChannelOfCapture{capture, channel}, capture.width, capture.height, c.x, c.y);
-                out.rgb[(std::size_t(v) * std::size_t(out.width) + std::size_t(u)) * 3 + std::size_t(channel)] =
-                    std::uint8_t(std::lround(std::clamp(value, 0.0f, 255.0f)));
+            const SlipPoint p{across[std::size_t(u)], down};
+            const CapturePoint c = mapped(geometry, p, nodeWeights(columns[std::size_t(u)], row));
+            const BilinearPlace place = bilinearPlace(capture.width, capture.height, c.x, c.y);
+            const std::uint8_t* top = &capture.rgb[std::size_t(place.y0) * stride];
+            const std::uint8_t* bottom = &capture.rgb[std::size_t(place.y1) * stride];
+            const std::size_t left = std::size_t(place.x0) * 3, right = std::size_t(place.x1) * 3;
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                const float value = std::clamp(interpolate(top[left + channel], top[right + channel], bottom[left + channel],
+                                                           bottom[right + channel], place),
+                                               0.0f, 255.0f);
+                // Rounded half away from zero, as std::lround does (the difference is exact).
+                const int whole = int(value);
+                *sample++ = std::uint8_t(whole + (value - float(whole) >= 0.5f));
             }
         }
+    }
     return out;
 }
 

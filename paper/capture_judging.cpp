@@ -92,22 +92,70 @@ struct ClassMap {
 using Shares = std::vector<std::array<float, kClassCount>>;
 
 // Only the pixels near another class mix; the others are wholly their own class whatever
-// the blur, and keep the shares of `unmixed`.
-Shares classShares(const ClassMap& map, const std::vector<int>& mixed, const Shares& unmixed,
-                   const std::array<double, kSpan>& wx, const std::array<double, kSpan>& wy) {
-    Shares shares = unmixed;
-    float w[kSpan][kSpan];
-    for (int dy = 0; dy < kSpan; ++dy)
-        for (int dx = 0; dx < kSpan; ++dx) w[dy][dx] = float(wx[dx] * wy[dy]);
-    for (int i : mixed) {
-        int x = i % kWidth, y = i / kWidth;
-        auto& s = shares[std::size_t(i)];
-        s.fill(0);
-        for (int dy = -kReach; dy <= kReach; ++dy)
-            for (int dx = -kReach; dx <= kReach; ++dx) s[map.at(x + dx, y + dy)] += w[dy + kReach][dx + kReach];
+// the blur. Each mixed pixel's neighbourhood is looked up once, its places grouped by
+// class: the shares are made again for every blur tried, each class's sum in the order of
+// its places.
+struct MixedPixels {
+    struct Pixel {
+        int index;
+        int groups = 0;
+        std::array<std::uint8_t, kSpan * kSpan> classOf; // each group's
+        std::array<std::uint8_t, kSpan * kSpan> end;     // where each group's places end
+        std::array<std::uint8_t, kSpan * kSpan> place;   // the places, row by row within each group
+    };
+    std::vector<Pixel> pixels;
+    std::vector<int> at; // each pixel's place in `pixels`, -1 for one wholly its own class
+
+    explicit MixedPixels(const ClassMap& map) : at(kPixels, -1) {
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const int own = map.at(x, y);
+                bool alone = true;
+                for (int dy = -kReach; dy <= kReach && alone; ++dy)
+                    for (int dx = -kReach; dx <= kReach && alone; ++dx) alone = map.at(x + dx, y + dy) == own;
+                if (!alone) add(map, x, y);
+            }
     }
-    return shares;
-}
+    // Each pixel's shares before any blur: wholly its own class.
+    static Shares unblurred(const ClassMap& map) {
+        Shares shares(kPixels);
+        for (std::size_t i = 0; i < kPixels; ++i) shares[i].fill(0), shares[i][map.classOf[i]] = 1;
+        return shares;
+    }
+    // The mixed pixels' shares in `shares` for the blur weights `wx` and `wy`.
+    void share(Shares& shares, const std::array<double, kSpan>& wx, const std::array<double, kSpan>& wy) const {
+        float w[kSpan * kSpan];
+        for (int dy = 0; dy < kSpan; ++dy)
+            for (int dx = 0; dx < kSpan; ++dx) w[dy * kSpan + dx] = float(wx[dx] * wy[dy]);
+        for (const Pixel& p : pixels) {
+            auto& s = shares[std::size_t(p.index)];
+            s.fill(0);
+            for (int g = 0, j = 0; g < p.groups; ++g) {
+                float sum = 0;
+                for (; j < p.end[std::size_t(g)]; ++j) sum += w[p.place[std::size_t(j)]];
+                s[p.classOf[std::size_t(g)]] = sum;
+            }
+        }
+    }
+
+  private:
+    void add(const ClassMap& map, int x, int y) {
+        at[std::size_t(y) * kWidth + x] = int(pixels.size());
+        Pixel& p = pixels.emplace_back();
+        p.index = y * kWidth + x;
+        std::array<int, kSpan * kSpan> near;
+        for (int j = 0; j < kSpan * kSpan; ++j) near[std::size_t(j)] = map.at(x + j % kSpan - kReach, y + j / kSpan - kReach);
+        int placed = 0;
+        for (int j = 0; j < kSpan * kSpan; ++j) {
+            const int k = near[std::size_t(j)];
+            if (std::find(p.classOf.begin(), p.classOf.begin() + p.groups, k) != p.classOf.begin() + p.groups) continue;
+            for (int l = j; l < kSpan * kSpan; ++l)
+                if (near[std::size_t(l)] == k) p.place[std::size_t(placed++)] = std::uint8_t(l);
+            p.classOf[std::size_t(p.groups)] = std::uint8_t(k);
+            p.end[std::size_t(p.groups++)] = std::uint8_t(placed);
+        }
+    }
+};
 
 // The light on the paper, a channel at a time, interpolated between the grid's nodes.
 struct Light {
@@ -154,46 +202,73 @@ bool solve(std::vector<double>& a, std::vector<double>& b, int n) {
     return true;
 }
 
+// The fits take the shares of `mixed`'s blurs: the pixels it leaves alone are wholly their
+// own class.
 struct Fit {
     const ClassMap& map;
     const std::vector<Colour>& observed;
+    const MixedPixels& mixed;
     std::vector<std::uint8_t> used; // 0: left out of the fits as an outlier
 
     Colour predicted(const Model& m, const std::array<float, kClassCount>& s, std::size_t i) const {
         Colour p{};
-        for (int k = 0; k < kClassCount; ++k)
-            if (s[k] != 0)
-                for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        if (mixed.at[i] < 0) {
+            const int k = map.classOf[i];
+            for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        } else {
+            for (int k = 0; k < kClassCount; ++k)
+                if (s[k] != 0)
+                    for (int c = 0; c < kChannels; ++c) p[c] += s[k] * m.mean[k][c];
+        }
         for (int c = 0; c < kChannels; ++c) p[c] *= m.light[i][c];
         return p;
     }
 
-    // The class colours, by least squares over the pixels used, under the light.
+    // The class colours, by least squares over the pixels used, under the light: the three
+    // channels' systems summed in one pass over the pixels.
     void fitColours(Model& m, const Shares& shares) const {
         std::array<int, kClassCount> slot{};
         int n = 0;
         for (int k = 0; k < kClassCount; ++k) slot[k] = m.present[k] ? n++ : -1;
-        for (int c = 0; c < kChannels; ++c) {
-            std::vector<double> a(std::size_t(n) * n, 0.0), b(n, 0.0);
-            for (std::size_t i = 0; i < shares.size(); ++i) {
-                if (!used[i]) continue;
-                const auto& s = shares[i];
-                double l = m.light[i][c];
-                int idx[kClassCount];
+        std::array<std::vector<double>, kChannels> a, b;
+        for (int c = 0; c < kChannels; ++c) a[c].assign(std::size_t(n) * n, 0.0), b[c].assign(n, 0.0);
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            if (!used[i]) continue;
+            const auto& s = shares[i];
+            if (mixed.at[i] < 0) { // most pixels
+                const int k = map.classOf[i], slotted = slot[k];
+                for (int c = 0; c < kChannels; ++c) {
+                    const double v = s[k] * m.light[i][c];
+                    b[c][slotted] += v * observed[i][c];
+                    a[c][std::size_t(slotted) * n + slotted] += v * v;
+                }
+                continue;
+            }
+            // A pixel's classes are summed into entries of their own, in any order.
+            const MixedPixels::Pixel& near = mixed.pixels[std::size_t(mixed.at[i])];
+            int idx[kClassCount];
+            float share[kClassCount];
+            int count = 0;
+            for (int g = 0; g < near.groups; ++g) {
+                const int k = near.classOf[std::size_t(g)];
+                if (s[k] != 0 && slot[k] >= 0) idx[count] = slot[k], share[count++] = s[k];
+            }
+            for (int c = 0; c < kChannels; ++c) {
+                const double l = m.light[i][c];
                 double v[kClassCount];
-                int count = 0;
-                for (int k = 0; k < kClassCount; ++k)
-                    if (s[k] != 0 && slot[k] >= 0) idx[count] = slot[k], v[count++] = s[k] * l;
+                for (int p = 0; p < count; ++p) v[p] = share[p] * l;
                 for (int p = 0; p < count; ++p) {
-                    b[idx[p]] += v[p] * observed[i][c];
-                    for (int q = 0; q < count; ++q) a[std::size_t(idx[p]) * n + idx[q]] += v[p] * v[q];
+                    b[c][idx[p]] += v[p] * observed[i][c];
+                    for (int q = 0; q < count; ++q) a[c][std::size_t(idx[p]) * n + idx[q]] += v[p] * v[q];
                 }
             }
+        }
+        for (int c = 0; c < kChannels; ++c) {
             // A touch of ridge keeps a class seen only in a few mixed pixels solvable.
-            for (int k = 0; k < n; ++k) a[std::size_t(k) * n + k] += 1e-9;
-            if (!solve(a, b, n)) continue;
+            for (int k = 0; k < n; ++k) a[c][std::size_t(k) * n + k] += 1e-9;
+            if (!solve(a[c], b[c], n)) continue;
             for (int k = 0; k < kClassCount; ++k)
-                if (slot[k] >= 0) m.mean[k][c] = b[slot[k]];
+                if (slot[k] >= 0) m.mean[k][c] = b[c][slot[k]];
         }
     }
 
@@ -201,25 +276,26 @@ struct Fit {
     // give, weighted towards each node.
     void fitLight(Model& m, const Shares& shares) const {
         Light light;
-        for (int c = 0; c < kChannels; ++c) {
-            std::array<double, kLightColumns * kLightRows> seen{}, expected{};
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    std::size_t i = std::size_t(y) * kWidth + x;
-                    if (!used[i]) continue;
+        std::array<std::array<double, kLightColumns * kLightRows>, kChannels> seen{}, expected{};
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                std::size_t i = std::size_t(y) * kWidth + x;
+                if (!used[i]) continue;
+                int index[4];
+                double weight[4];
+                Light::around(x, y, index, weight);
+                for (int c = 0; c < kChannels; ++c) {
                     double even = 0;
                     for (int k = 0; k < kClassCount; ++k) even += shares[i][k] * m.mean[k][c];
-                    int index[4];
-                    double weight[4];
-                    Light::around(x, y, index, weight);
                     for (int n = 0; n < 4; ++n) {
-                        seen[index[n]] += weight[n] * observed[i][c] * even;
-                        expected[index[n]] += weight[n] * even * even;
+                        seen[c][index[n]] += weight[n] * observed[i][c] * even;
+                        expected[c][index[n]] += weight[n] * even * even;
                     }
                 }
-            for (std::size_t n = 0; n < seen.size(); ++n)
-                light.node[c][n] = expected[n] > 1e-9 ? seen[n] / expected[n] : 1.0;
-        }
+            }
+        for (int c = 0; c < kChannels; ++c)
+            for (std::size_t n = 0; n < seen[c].size(); ++n)
+                light.node[c][n] = expected[c][n] > 1e-9 ? seen[c][n] / expected[c][n] : 1.0;
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 int index[4];
@@ -296,11 +372,95 @@ std::string pixelsText(const RegionFinding& f) {
 constexpr int kTile = 4;
 constexpr int kTileLeft = kChequeArea.left / kTile, kTileTop = kChequeArea.top / kTile;
 constexpr int kTileColumns = kChequeArea.right / kTile - kTileLeft + 1, kTileRows = kChequeArea.bottom / kTile - kTileTop + 1;
-// What a print does to edges the model does not follow (dot gain, a printer's own tone
-// curve) shows in a tile in proportion to the edges of each kind in it: a constant, the
-// letters', the form's and the pattern's edge lengths, and the pattern's lone dots.
-constexpr int kEdgeKinds = 5;
-int edgeKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+// What a print does to edges that the model does not follow (dot gain, a printer's own
+// tone curve, a resampling of gamma-encoded levels) shows at a pixel by its print and the
+// print beside it. The class colours are fitted over every pixel, most of them on an edge
+// where the pattern is sparse: where it is dense, its reds meeting only one another show
+// what the edges took from the colours. So each pixel's bias is fitted on its features: a
+// constant, its class, its edges with each other kind of print (one red beside another is
+// no edge for the ink) by the kinds on either side, and whether it is a lone dot of the
+// pattern.
+constexpr int kPrintKinds = 4; // the ground, the letters, the form, the pattern's reds
+int printKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+constexpr int kFirstClassFeature = 1, kFirstEdgeFeature = kFirstClassFeature + kForm,
+              kLoneDotFeature = kFirstEdgeFeature + kPrintKinds * kPrintKinds, kBiasFeatures = kLoneDotFeature + 1;
+// A pixel's features, few of them other than zero: (feature, value).
+struct BiasFeatures {
+    std::array<std::pair<std::uint8_t, float>, 7> nonZero{};
+    int count = 0;
+    void add(int feature, float value) {
+        for (int k = 0; k < count; ++k)
+            if (nonZero[std::size_t(k)].first == feature) {
+                nonZero[std::size_t(k)].second += value;
+                return;
+            }
+        nonZero[std::size_t(count++)] = {std::uint8_t(feature), value};
+    }
+};
+BiasFeatures biasFeaturesAt(const ClassMap& map, int x, int y) {
+    BiasFeatures f;
+    f.add(0, 1);
+    const int k = map.at(x, y), own = printKindOf(k);
+    if (k != kGround) f.add(kFirstClassFeature + k - 1, 1);
+    bool lone = own == 3;
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int next = printKindOf(map.at(x + dx, y + dy));
+        if (next == own) continue;
+        f.add(kFirstEdgeFeature + own * kPrintKinds + next, 1);
+        lone &= next != 3;
+    }
+    if (lone) f.add(kLoneDotFeature, 1);
+    return f;
+}
+
+// Takes from each judged pixel's residual (brightness and colour differences; the cheque
+// area's outermost pixels are not judged) what its print explains: fitted over all of them
+// by least squares, then again without the pixels the first fit leaves far out (an
+// alteration's, dust).
+void removeEdgeBias(const ClassMap& map, std::vector<Colour>& residual) {
+    std::vector<BiasFeatures> features(kPixels);
+    std::vector<std::uint8_t> judged(kPixels, 0);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            features[std::size_t(y) * kWidth + x] = biasFeaturesAt(map, x, y);
+            judged[std::size_t(y) * kWidth + x] = 1;
+        }
+    constexpr int n = kBiasFeatures;
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<std::uint8_t> used = judged;
+        std::vector<double> b(n, 0.0);
+        auto leftOf = [&](std::size_t i) {
+            double r = residual[i][c];
+            const BiasFeatures& f = features[i];
+            for (int k = 0; k < f.count; ++k) r -= b[f.nonZero[std::size_t(k)].first] * f.nonZero[std::size_t(k)].second;
+            return r;
+        };
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> a(n * n, 0.0), sums(n, 0.0);
+            for (std::size_t i = 0; i < kPixels; ++i) {
+                if (!used[i]) continue;
+                const BiasFeatures& f = features[i];
+                for (int p = 0; p < f.count; ++p) {
+                    const auto [row, value] = f.nonZero[std::size_t(p)];
+                    sums[row] += value * residual[i][c];
+                    for (int q = 0; q < f.count; ++q)
+                        a[std::size_t(row * n + f.nonZero[std::size_t(q)].first)] += value * f.nonZero[std::size_t(q)].second;
+                }
+            }
+            // A touch of ridge keeps a feature no pixel has solvable.
+            for (int k = 0; k < n; ++k) a[std::size_t(k * n + k)] += 1e-6;
+            if (!solve(a, sums, n)) return;
+            b = sums;
+            std::vector<double> left;
+            for (std::size_t i = 0; i < kPixels; ++i)
+                if (judged[i]) left.push_back(std::abs(leftOf(i)));
+            const double spread = 1.4826 * median(left);
+            for (std::size_t i = 0; i < kPixels; ++i) used[i] = judged[i] && std::abs(leftOf(i)) < 5 * spread + 1e-9;
+        }
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (judged[i]) residual[i][c] = leftOf(i);
+    }
+}
 
 // Tiles are told apart by the contrast within them into this many groups, besides the flat.
 constexpr int kContrastGroups = 6;
@@ -313,7 +473,6 @@ struct Tile {
     double contrast = 0; // the squared steps between neighbours of what is expected
     double lumaResidual = 0;
     double excess = 0; // the brightness's squared excess over what any registration allows, summed
-    std::array<double, 5> edges{1, 0, 0, 0, 0}; // see kEdgeKinds
     bool hasLetters = false, hasForm = false, hasReds = false;
     bool flagged = false;
     double score = 0; // how far out it lies, where flagged
@@ -399,40 +558,6 @@ std::vector<double> excessAmongLikes(const std::vector<double>& excess, const st
     return score;
 }
 
-// Takes from each tile's residual what its edges explain, fitted over all tiles by least
-// squares, then again without the tiles the first fit leaves far out (an alteration's).
-void removeEdgeBias(std::vector<Tile>& tiles) {
-    for (int c = 0; c < kChannels; ++c) {
-        std::vector<std::uint8_t> used(tiles.size(), 1);
-        std::vector<double> b(kEdgeKinds, 0.0);
-        for (int round = 0; round < 2; ++round) {
-            std::vector<double> a(kEdgeKinds * kEdgeKinds, 0.0);
-            b.assign(kEdgeKinds, 0.0);
-            for (std::size_t t = 0; t < tiles.size(); ++t) {
-                if (!used[t]) continue;
-                const auto& e = tiles[t].edges;
-                for (int p = 0; p < kEdgeKinds; ++p) {
-                    b[p] += e[p] * tiles[t].residual[c];
-                    for (int q = 0; q < kEdgeKinds; ++q) a[p * kEdgeKinds + q] += e[p] * e[q];
-                }
-            }
-            for (int k = 0; k < kEdgeKinds; ++k) a[k * kEdgeKinds + k] += 1e-6;
-            if (!solve(a, b, kEdgeKinds)) return;
-            std::vector<double> left;
-            auto leftOf = [&](const Tile& tile) {
-                double r = tile.residual[c];
-                for (int k = 0; k < kEdgeKinds; ++k) r -= b[k] * tile.edges[k];
-                return r;
-            };
-            for (const Tile& tile : tiles) left.push_back(std::abs(leftOf(tile)));
-            const double spread = 1.4826 * median(left);
-            for (std::size_t t = 0; t < tiles.size(); ++t) used[t] = std::abs(leftOf(tiles[t])) < 5 * spread + 1e-9;
-        }
-        for (Tile& tile : tiles)
-            for (int k = 0; k < kEdgeKinds; ++k) tile.residual[c] -= b[k] * tile.edges[k];
-    }
-}
-
 Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Colour>& observed, const Shares& shares,
                   const Fit& fit, const std::vector<std::pair<double, double>>& allowed) {
     Judged judged;
@@ -441,6 +566,9 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
         return std::size_t((y + kChequeArea.top) / kTile - kTileTop) * kTileColumns + std::size_t((x + kChequeArea.left) / kTile - kTileLeft);
     };
     auto luma = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    // Each judged pixel's brightness predicted, and what is seen less what is predicted.
+    std::vector<double> predicted(kPixels, 0.0);
+    std::vector<Colour> residual(kPixels, Colour{});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const std::size_t i = std::size_t(y) * kWidth + x;
@@ -456,14 +584,6 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
                     t.hasForm |= k == kForm;
                 }
             t.hasReds |= own >= colour::kFirstRed && own <= colour::kLastRed;
-            bool lone = edgeKindOf(own) == 3;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int next = map.at(x + dx, y + dy);
-                if (next == own) continue;
-                if (int kind = std::max(edgeKindOf(own), edgeKindOf(next))) t.edges[std::size_t(kind)] += 0.5;
-                lone &= edgeKindOf(next) != 3;
-            }
-            t.edges[4] += lone;
             const double here = luma(model.mean[own]);
             t.contrast += std::pow(here - luma(model.mean[map.at(x + 1, y)]), 2) +
                           std::pow(here - luma(model.mean[map.at(x, y + 1)]), 2);
@@ -474,13 +594,18 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             const Colour p = fit.predicted(model, shares[i], i);
             Colour r;
             for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
-            const Colour o = opponent(r);
-            for (int c = 0; c < kChannels; ++c) t.residual[c] += o[c];
-            const double seen = luma(observed[i]);
+            predicted[i] = luma(p), residual[i] = opponent(r);
+        }
+    removeEdgeBias(map, residual);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            Tile& t = judged.tiles[tileOf(x, y)];
+            for (int c = 0; c < kChannels; ++c) t.residual[c] += residual[i][c];
+            const double seen = predicted[i] + residual[i][0]; // less the print's bias
             t.excess += std::pow(std::max({0.0, allowed[i].first - seen, seen - allowed[i].second}), 2);
         }
     const std::size_t n = judged.tiles.size();
-    removeEdgeBias(judged.tiles);
     std::vector<Colour> sums(n), wideSums(n, Colour{});
     std::vector<double> contrast(n), wideContrast(n, 0.0), excess(n), wideExcess(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
@@ -1161,29 +1286,21 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         }
 
     // Fit the class colours, the light and the blur together.
-    Fit fit{map, observed, std::vector<std::uint8_t>(kPixels, 1)};
+    const MixedPixels mixed(map);
+    Fit fit{map, observed, mixed, std::vector<std::uint8_t>(kPixels, 1)};
     Model model;
     model.light.assign(kPixels, Colour{1.0, 1.0, 1.0});
     model.present[kOutside] = true;
     for (std::uint8_t k : map.classOf) model.present[k] = true;
-    std::vector<int> mixed;
-    Shares unmixed(kPixels);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            int own = map.at(x, y);
-            bool alone = true;
-            for (int dy = -kReach; dy <= kReach && alone; ++dy)
-                for (int dx = -kReach; dx <= kReach && alone; ++dx) alone = map.at(x + dx, y + dy) == own;
-            unmixed[std::size_t(y) * kWidth + x].fill(0);
-            unmixed[std::size_t(y) * kWidth + x][own] = 1;
-            if (!alone) mixed.push_back(y * kWidth + x);
-        }
-    auto sharesFor = [&](double sigma) {
+    Shares shares = MixedPixels::unblurred(map);
+    // The shares of the blurs and registrations tried, which leave `shares` as it is.
+    Shares trialShares = shares;
+    auto shareFor = [&](Shares& into, double sigma) {
         auto w = blurWeights(sigma, 0.0, s);
-        return classShares(map, mixed, unmixed, w, w);
+        mixed.share(into, w, w);
     };
     double sigma = 0.35;
-    Shares shares = sharesFor(sigma);
+    shareFor(shares, sigma);
     // Leaves out of the fits the pixels far off the model: alterations, dust.
     auto dropOutliers = [&] {
         std::vector<double> residuals;
@@ -1218,10 +1335,13 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         cap = std::pow(std::max(1e-3, 10 * median(r)), 2);
     }
     auto misfitAt = [&](double candidate) {
-        Model trial = model;
-        Shares trialShares = sharesFor(candidate);
-        fit.fitColours(trial, trialShares);
-        return fit.misfit(trial, trialShares, cap);
+        // A trial of the colours alone: the light stays the model's.
+        const auto means = model.mean;
+        shareFor(trialShares, candidate);
+        fit.fitColours(model, trialShares);
+        const double misfit = fit.misfit(model, trialShares, cap);
+        model.mean = means;
+        return misfit;
     };
     double best = 1e300;
     for (double candidate = 0.1; candidate <= 1.01; candidate += 0.1) {
@@ -1237,7 +1357,7 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         }
     }
     j.measures.blurSigma = sigma;
-    shares = sharesFor(sigma);
+    shareFor(shares, sigma);
     fit.fitColours(model, shares);
     fit.fitLight(model, shares);
     fit.fitColours(model, shares);
@@ -1342,7 +1462,8 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                                       blurWeights(sigma, ny * kRegistrationTolerance, s));
         variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
         for (const auto& [across, down] : variants) {
-            const Shares moved = classShares(map, mixed, unmixed, across, down);
+            mixed.share(trialShares, across, down);
+            const Shares& moved = trialShares;
             for (std::size_t i = 0; i < kPixels; ++i) {
                 const double y = luminance(fit.predicted(model, moved[i], i));
                 allowed[i].first = std::min(allowed[i].first, y);
