@@ -50,11 +50,27 @@ bool validDepth(int colourType, int depth) {
     }
 }
 
-std::uint8_t paeth(int left, int up, int upLeft) {
+// Chosen without branches: a photo's noise leaves them unpredictable.
+int paeth(int left, int up, int upLeft) {
     int estimate = left + up - upLeft;
     int toLeft = std::abs(estimate - left), toUp = std::abs(estimate - up), toUpLeft = std::abs(estimate - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) return std::uint8_t(left);
-    return std::uint8_t(toUp <= toUpLeft ? up : upLeft);
+    const int nearer = toUp <= toUpLeft ? up : upLeft;
+    const int leftWins = -int((toLeft <= toUp) & (toLeft <= toUpLeft));
+    return (left & leftWins) | (nearer & ~leftWins);
+}
+
+// A row's Paeth filter undone for `Bytes` bytes a pixel, each pixel's left neighbour kept at
+// hand rather than read back from the row just written.
+template <std::size_t Bytes>
+void undoPaeth(std::uint8_t* line, const std::uint8_t* above, std::size_t rowBytes) {
+    std::array<int, Bytes> left{}, upLeft{};
+    for (std::size_t i = 0; i + Bytes <= rowBytes; i += Bytes)
+        for (std::size_t c = 0; c < Bytes; ++c) {
+            const int up = above[i + c];
+            left[c] = std::uint8_t(line[i + c] + paeth(left[c], up, upLeft[c]));
+            line[i + c] = std::uint8_t(left[c]);
+            upLeft[c] = up;
+        }
 }
 
 class PngReader {
@@ -219,22 +235,27 @@ class PngReader {
     void finishRow() {
         const std::uint8_t filter = row_[0];
         std::uint8_t* line = row_.data() + 1;
-        const std::size_t bpp = bytesPerPixel_;
+        // Held locally: the row's bytes could alias the reader's own members.
+        const std::size_t bpp = bytesPerPixel_, bytes = rowBytes_;
+        const std::uint8_t* above = above_.data();
         switch (filter) {
         case 0: break;
         case 1:
-            for (std::size_t i = bpp; i < rowBytes_; ++i) line[i] = std::uint8_t(line[i] + line[i - bpp]);
+            for (std::size_t i = bpp; i < bytes; ++i) line[i] = std::uint8_t(line[i] + line[i - bpp]);
             break;
         case 2:
-            for (std::size_t i = 0; i < rowBytes_; ++i) line[i] = std::uint8_t(line[i] + above_[i]);
+            for (std::size_t i = 0; i < bytes; ++i) line[i] = std::uint8_t(line[i] + above[i]);
             break;
         case 3:
-            for (std::size_t i = 0; i < rowBytes_; ++i)
-                line[i] = std::uint8_t(line[i] + ((i >= bpp ? line[i - bpp] : 0) + above_[i]) / 2);
+            for (std::size_t i = 0; i < bytes; ++i)
+                line[i] = std::uint8_t(line[i] + ((i >= bpp ? line[i - bpp] : 0) + above[i]) / 2);
             break;
         case 4:
-            for (std::size_t i = 0; i < rowBytes_; ++i)
-                line[i] = std::uint8_t(line[i] + paeth(i >= bpp ? line[i - bpp] : 0, above_[i], i >= bpp ? above_[i - bpp] : 0));
+            if (bpp == 3) undoPaeth<3>(line, above, bytes);
+            else if (bpp == 4) undoPaeth<4>(line, above, bytes);
+            else
+                for (std::size_t i = 0; i < bytes; ++i)
+                    line[i] = std::uint8_t(line[i] + paeth(i >= bpp ? line[i - bpp] : 0, above[i], i >= bpp ? above[i - bpp] : 0));
             break;
         default: damaged("row " + std::to_string(y_) + " has an unknown filter type " + std::to_string(filter));
         }
