@@ -1058,9 +1058,12 @@ CaptureGeometry refineOnCheque(const RgbImage& capture, const CaptureGeometry& c
     if (geometry.displacement.size() != std::size_t(2 * kMeshNodes)) geometry.displacement.assign(std::size_t(2 * kMeshNodes), 0.0);
     PrintedSlip slip(redraw, palette);
 
-    // The capture's brightness over the slip, reduced to about 0.1 mm a pixel.
+    // The capture's brightness over the slip, reduced to the nearest whole number of its
+    // pixels to 0.1 mm, the patches' finest step: a finer grey, sampled that coarsely,
+    // would alias a halftone screen that a sharp capture resolves (a 400 dpi scan of a
+    // 124-lpi print) into a drift of the map.
     double pixelsPerMm = geometry.capturePixelsPerPicturePixel() / kMillimetresPerPicturePixel;
-    int factor = std::max(1, int(std::floor(pixelsPerMm * 0.1)));
+    int factor = std::max(1, int(std::lround(pixelsPerMm * 0.1)));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
     for (SlipPoint corner : {SlipPoint{-6, -6}, SlipPoint{kChequeWidthMm + 6, -6},
                              SlipPoint{kChequeWidthMm + 6, kChequeHeightMm + 6}, SlipPoint{-6, kChequeHeightMm + 6}}) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,29 +43,60 @@ const HardCapture kHardCaptures[] = {
 
 void PrintTo(const HardCapture& test, std::ostream* out) { *out << test.name; }
 
-class HardGenuineCapture : public testing::TestWithParam<HardCapture> {};
-
-TEST_P(HardGenuineCapture, FoundAndRegisteredOnThePaper) {
-    const CaptureCase chequeCase = envelopeCase(GetParam().seed, std::nullopt);
-    SCOPED_TRACE(describe(chequeCase.settings));
+// The envelope's genuine capture of `seed`, found and refined: its registration errors
+// after the marks and after the refinement; nullopt (a failure added) if it is not found.
+struct Registrations {
+    RegistrationError marks, refined;
+    std::string settings;
+};
+std::optional<Registrations> registrationsOf(std::uint64_t seed) {
+    const CaptureCase chequeCase = envelopeCase(seed, std::nullopt);
     const ChequeScreen screen = drawCheque(chequeCase.reference);
     const CaseCapture made = captureCase(chequeCase);
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("hard-capture-" + std::to_string(GetParam().seed) + made.capture.extension)).string();
+                              ("hard-capture-" + std::to_string(seed) + made.capture.extension)).string();
     const RgbImage image = asTheCheckReadsIt(made.capture, path);
-
     auto found = paper::findSlip(image);
-    ASSERT_TRUE(std::holds_alternative<paper::CaptureGeometry>(found)) << std::get<std::string>(found);
+    if (const std::string* failure = std::get_if<std::string>(&found)) {
+        ADD_FAILURE() << describe(chequeCase.settings) << ": " << *failure;
+        return std::nullopt;
+    }
     const auto& coarse = std::get<paper::CaptureGeometry>(found);
-    const RegistrationError marks = registrationError(coarse, made.capture.truth);
-    EXPECT_LT(marks.worstMm, 0.15) << "the marks alone";
-    const RegistrationError refined =
-        registrationError(paper::refineOnCheque(image, coarse, screen.pixels, screen.palette), made.capture.truth);
-    EXPECT_LT(refined.rmsMm, 0.04);
-    EXPECT_LT(refined.worstMm, 0.1);
+    return Registrations{registrationError(coarse, made.capture.truth),
+                         registrationError(paper::refineOnCheque(image, coarse, screen.pixels, screen.palette), made.capture.truth),
+                         describe(chequeCase.settings)};
+}
+
+class HardGenuineCapture : public testing::TestWithParam<HardCapture> {};
+
+TEST_P(HardGenuineCapture, FoundAndRegisteredOnThePaper) {
+    const std::optional<Registrations> r = registrationsOf(GetParam().seed);
+    ASSERT_TRUE(r);
+    SCOPED_TRACE(r->settings);
+    EXPECT_LT(r->marks.worstMm, 0.15) << "the marks alone";
+    EXPECT_LT(r->refined.rmsMm, 0.04);
+    EXPECT_LT(r->refined.worstMm, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paper, HardGenuineCapture, testing::ValuesIn(kHardCaptures),
+                         [](const testing::TestParamInfo<HardCapture>& info) { return std::string(info.param.name); });
+
+// Sharp scans that resolve the print's halftone screen: the refinement's samples of the
+// face must not alias it into a drift of the map. Within the goal of 0.05 mm everywhere.
+const HardCapture kScreenResolvingScans[] = {
+    {"scan_400dpi_of_a_124_lpi_screen", 350},
+};
+
+class ScreenResolvingScan : public testing::TestWithParam<HardCapture> {};
+
+TEST_P(ScreenResolvingScan, RegisteredWithinTheGoal) {
+    const std::optional<Registrations> r = registrationsOf(GetParam().seed);
+    ASSERT_TRUE(r);
+    SCOPED_TRACE(r->settings);
+    EXPECT_LT(r->refined.worstMm, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paper, ScreenResolvingScan, testing::ValuesIn(kScreenResolvingScans),
                          [](const testing::TestParamInfo<HardCapture>& info) { return std::string(info.param.name); });
 
 } // namespace
