@@ -39,6 +39,17 @@ void smallFrame(ChannelSettings& s) {
     s.capture.chequeWidthPixels = std::min(s.capture.chequeWidthPixels, 2000.0);
 }
 
+// A PNG of a sharp 300 dpi scan, which resolves a coarse screen of dots lined up with the
+// cheque: its moire, and tinted edges on the screen's rows.
+void sharpScanOfACoarseScreen(ChannelSettings& s) {
+    s.print.screenLinesPerInch = 105;
+    s.print.screenAngleDegrees = 0;
+    s.print.dotSpread = 0.17;
+    s.capture.scanDotsPerInch = 300;
+    s.capture.blurPixels = 0.47;
+    s.file.jpeg = false;
+}
+
 ChannelSettings settingsOf(const PaperCase& c) {
     ChannelSettings settings = drawSettings(c.seed, c.kind);
     if (c.kind == CaptureKind::photo) smallFrame(settings);
@@ -129,15 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       s.capture.radialDistortion = 0.003;
                       s.capture.blurPixels = 1.0;
                   }},
-        PaperCase{"scan_300_dpi_of_a_coarse_screen_png", CaptureKind::scan, 300, 27,
-                  [](ChannelSettings& s) {
-                      s.print.screenLinesPerInch = 105;
-                      s.print.screenAngleDegrees = 0;
-                      s.print.dotSpread = 0.17;
-                      s.capture.scanDotsPerInch = 300;
-                      s.capture.blurPixels = 0.47;
-                      s.file.jpeg = false;
-                  }},
+        PaperCase{"scan_300_dpi_of_a_coarse_screen_png", CaptureKind::scan, 300, 27, sharpScanOfACoarseScreen},
         PaperCase{"photo_12_megapixels_halftoned", CaptureKind::photo, 600, 26,
                   [](ChannelSettings& s) {
                       s.capture.frameWidth = 4000;
@@ -205,15 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     7},
         // A sharp scan resolves a coarse screen: its moire on a cheque of many tinted edges
         // is no edge out of line.
-        AlteredCase{{"letters_swapped_sharp_scan_of_a_coarse_screen", CaptureKind::scan, 300, 44,
-                     [](ChannelSettings& s) {
-                         s.print.screenLinesPerInch = 105;
-                         s.print.screenAngleDegrees = 0;
-                         s.print.dotSpread = 0.17;
-                         s.capture.scanDotsPerInch = 300;
-                         s.capture.blurPixels = 0.47;
-                         s.file.jpeg = false;
-                     }},
+        AlteredCase{{"letters_swapped_sharp_scan_of_a_coarse_screen", CaptureKind::scan, 300, 44, sharpScanOfACoarseScreen},
                     AlterationKind::swappedLetters,
                     8,
                     {2025, 2, 12, 7815800, 1}},
