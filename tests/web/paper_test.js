@@ -58,6 +58,16 @@ function qrCodes(picture) {
   return result.stdout.split('\n').filter(Boolean);
 }
 
+// PNG's CRC-32 (Debian's Node 18 has no zlib.crc32).
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const byte of bytes) {
+    crc ^= byte;
+    for (let bit = 0; bit < 8; ++bit) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
+
 // A PNG of `width` x `height` white grey pixels, made without holding them all: a header
 // the browser reads for the size, and rows that compress to almost nothing.
 function hugePng(name, width, height) {
@@ -65,7 +75,7 @@ function hugePng(name, width, height) {
     const length = Buffer.alloc(4);
     length.writeUInt32BE(body.length);
     const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(type), body])) >>> 0);
+    crc.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type), body])));
     return Buffer.concat([length, Buffer.from(type), body, crc]);
   };
   const header = Buffer.alloc(13);
