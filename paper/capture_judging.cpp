@@ -1409,14 +1409,17 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                 variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
                                       blurWeights(sigma, ny * kRegistrationTolerance, s));
         variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
+        auto allow = [&](std::size_t i, const Shares& moved) {
+            const double y = luminance(fit.predicted(model, moved[i], i));
+            allowed[i].first = std::min(allowed[i].first, y);
+            allowed[i].second = std::max(allowed[i].second, y);
+        };
+        // A pixel wholly its own class looks the same whatever the blur and registration.
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (mixed.at[i] < 0) allow(i, shares);
         for (const auto& [across, down] : variants) {
             mixed.share(trialShares, across, down);
-            const Shares& moved = trialShares;
-            for (std::size_t i = 0; i < kPixels; ++i) {
-                const double y = luminance(fit.predicted(model, moved[i], i));
-                allowed[i].first = std::min(allowed[i].first, y);
-                allowed[i].second = std::max(allowed[i].second, y);
-            }
+            for (const MixedPixels::Pixel& p : mixed.pixels) allow(std::size_t(p.index), trialShares);
         }
     }
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
