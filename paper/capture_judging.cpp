@@ -25,7 +25,7 @@ constexpr int kClassCount = 11;
 constexpr int kOutside = 10;
 constexpr int kGround = colour::kGround, kLetters = colour::kBlack, kForm = colour::kLightGrey;
 
-// Blur reaches this many pixels each way: enough for a sigma of kLargestBlurSigma and more.
+// Blur reaches this many pixels each way: enough for a sigma of kLargestBlurSigmaForChanges.
 constexpr int kReach = 2;
 constexpr int kSpan = 2 * kReach + 1;
 
@@ -386,11 +386,95 @@ std::string pixelsText(const RegionFinding& f) {
 constexpr int kTile = 4;
 constexpr int kTileLeft = kChequeArea.left / kTile, kTileTop = kChequeArea.top / kTile;
 constexpr int kTileColumns = kChequeArea.right / kTile - kTileLeft + 1, kTileRows = kChequeArea.bottom / kTile - kTileTop + 1;
-// What a print does to edges the model does not follow (dot gain, a printer's own tone
-// curve) shows in a tile in proportion to the edges of each kind in it: a constant, the
-// letters', the form's and the pattern's edge lengths, and the pattern's lone dots.
-constexpr int kEdgeKinds = 5;
-int edgeKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+// What a print does to edges that the model does not follow (dot gain, a printer's own
+// tone curve, a resampling of gamma-encoded levels) shows at a pixel by its print and the
+// print beside it. The class colours are fitted over every pixel, most of them on an edge
+// where the pattern is sparse: where it is dense, its reds meeting only one another show
+// what the edges took from the colours. So each pixel's bias is fitted on its features: a
+// constant, its class, its edges with each other kind of print (one red beside another is
+// no edge for the ink) by the kinds on either side, and whether it is a lone dot of the
+// pattern.
+constexpr int kPrintKinds = 4; // the ground, the letters, the form, the pattern's reds
+int printKindOf(int k) { return k == kLetters ? 1 : k == kForm ? 2 : k >= colour::kFirstRed && k <= colour::kLastRed ? 3 : 0; }
+constexpr int kFirstClassFeature = 1, kFirstEdgeFeature = kFirstClassFeature + kForm,
+              kLoneDotFeature = kFirstEdgeFeature + kPrintKinds * kPrintKinds, kBiasFeatures = kLoneDotFeature + 1;
+// A pixel's features, few of them other than zero: (feature, value).
+struct BiasFeatures {
+    std::array<std::pair<std::uint8_t, float>, 7> nonZero{};
+    int count = 0;
+    void add(int feature, float value) {
+        for (int k = 0; k < count; ++k)
+            if (nonZero[std::size_t(k)].first == feature) {
+                nonZero[std::size_t(k)].second += value;
+                return;
+            }
+        nonZero[std::size_t(count++)] = {std::uint8_t(feature), value};
+    }
+};
+BiasFeatures biasFeaturesAt(const ClassMap& map, int x, int y) {
+    BiasFeatures f;
+    f.add(0, 1);
+    const int k = map.at(x, y), own = printKindOf(k);
+    if (k != kGround) f.add(kFirstClassFeature + k - 1, 1);
+    bool lone = own == 3;
+    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const int next = printKindOf(map.at(x + dx, y + dy));
+        if (next == own) continue;
+        f.add(kFirstEdgeFeature + own * kPrintKinds + next, 1);
+        lone &= next != 3;
+    }
+    if (lone) f.add(kLoneDotFeature, 1);
+    return f;
+}
+
+// Takes from each judged pixel's residual (brightness and colour differences; the cheque
+// area's outermost pixels are not judged) what its print explains: fitted over all of them
+// by least squares, then again without the pixels the first fit leaves far out (an
+// alteration's, dust).
+void removeEdgeBias(const ClassMap& map, std::vector<Colour>& residual) {
+    std::vector<BiasFeatures> features(kPixels);
+    std::vector<std::uint8_t> judged(kPixels, 0);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            features[std::size_t(y) * kWidth + x] = biasFeaturesAt(map, x, y);
+            judged[std::size_t(y) * kWidth + x] = 1;
+        }
+    constexpr int n = kBiasFeatures;
+    for (int c = 0; c < kChannels; ++c) {
+        std::vector<std::uint8_t> used = judged;
+        std::vector<double> b(n, 0.0);
+        auto leftOf = [&](std::size_t i) {
+            double r = residual[i][c];
+            const BiasFeatures& f = features[i];
+            for (int k = 0; k < f.count; ++k) r -= b[f.nonZero[std::size_t(k)].first] * f.nonZero[std::size_t(k)].second;
+            return r;
+        };
+        for (int round = 0; round < 2; ++round) {
+            std::vector<double> a(n * n, 0.0), sums(n, 0.0);
+            for (std::size_t i = 0; i < kPixels; ++i) {
+                if (!used[i]) continue;
+                const BiasFeatures& f = features[i];
+                for (int p = 0; p < f.count; ++p) {
+                    const auto [row, value] = f.nonZero[std::size_t(p)];
+                    sums[row] += value * residual[i][c];
+                    for (int q = 0; q < f.count; ++q)
+                        a[std::size_t(row * n + f.nonZero[std::size_t(q)].first)] += value * f.nonZero[std::size_t(q)].second;
+                }
+            }
+            // A touch of ridge keeps a feature no pixel has solvable.
+            for (int k = 0; k < n; ++k) a[std::size_t(k * n + k)] += 1e-6;
+            if (!solve(a, sums, n)) return;
+            b = sums;
+            std::vector<double> left;
+            for (std::size_t i = 0; i < kPixels; ++i)
+                if (judged[i]) left.push_back(std::abs(leftOf(i)));
+            const double spread = 1.4826 * median(left);
+            for (std::size_t i = 0; i < kPixels; ++i) used[i] = judged[i] && std::abs(leftOf(i)) < 5 * spread + 1e-9;
+        }
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (judged[i]) residual[i][c] = leftOf(i);
+    }
+}
 
 // Tiles are told apart by the contrast within them into this many groups, besides the flat.
 constexpr int kContrastGroups = 6;
@@ -403,7 +487,6 @@ struct Tile {
     double contrast = 0; // the squared steps between neighbours of what is expected
     double lumaResidual = 0;
     double excess = 0; // the brightness's squared excess over what any registration allows, summed
-    std::array<double, 5> edges{1, 0, 0, 0, 0}; // see kEdgeKinds
     bool hasLetters = false, hasForm = false, hasReds = false;
     bool flagged = false;
     double score = 0; // how far out it lies, where flagged
@@ -489,40 +572,6 @@ std::vector<double> excessAmongLikes(const std::vector<double>& excess, const st
     return score;
 }
 
-// Takes from each tile's residual what its edges explain, fitted over all tiles by least
-// squares, then again without the tiles the first fit leaves far out (an alteration's).
-void removeEdgeBias(std::vector<Tile>& tiles) {
-    for (int c = 0; c < kChannels; ++c) {
-        std::vector<std::uint8_t> used(tiles.size(), 1);
-        std::vector<double> b(kEdgeKinds, 0.0);
-        for (int round = 0; round < 2; ++round) {
-            std::vector<double> a(kEdgeKinds * kEdgeKinds, 0.0);
-            b.assign(kEdgeKinds, 0.0);
-            for (std::size_t t = 0; t < tiles.size(); ++t) {
-                if (!used[t]) continue;
-                const auto& e = tiles[t].edges;
-                for (int p = 0; p < kEdgeKinds; ++p) {
-                    b[p] += e[p] * tiles[t].residual[c];
-                    for (int q = 0; q < kEdgeKinds; ++q) a[p * kEdgeKinds + q] += e[p] * e[q];
-                }
-            }
-            for (int k = 0; k < kEdgeKinds; ++k) a[k * kEdgeKinds + k] += 1e-6;
-            if (!solve(a, b, kEdgeKinds)) return;
-            std::vector<double> left;
-            auto leftOf = [&](const Tile& tile) {
-                double r = tile.residual[c];
-                for (int k = 0; k < kEdgeKinds; ++k) r -= b[k] * tile.edges[k];
-                return r;
-            };
-            for (const Tile& tile : tiles) left.push_back(std::abs(leftOf(tile)));
-            const double spread = 1.4826 * median(left);
-            for (std::size_t t = 0; t < tiles.size(); ++t) used[t] = std::abs(leftOf(tiles[t])) < 5 * spread + 1e-9;
-        }
-        for (Tile& tile : tiles)
-            for (int k = 0; k < kEdgeKinds; ++k) tile.residual[c] -= b[k] * tile.edges[k];
-    }
-}
-
 Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Colour>& observed, const Shares& shares,
                   const Fit& fit, const std::vector<std::pair<double, double>>& allowed) {
     Judged judged;
@@ -531,6 +580,9 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
         return std::size_t((y + kChequeArea.top) / kTile - kTileTop) * kTileColumns + std::size_t((x + kChequeArea.left) / kTile - kTileLeft);
     };
     auto luma = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    // Each judged pixel's brightness predicted, and what is seen less what is predicted.
+    std::vector<double> predicted(kPixels, 0.0);
+    std::vector<Colour> residual(kPixels, Colour{});
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const std::size_t i = std::size_t(y) * kWidth + x;
@@ -546,14 +598,6 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
                     t.hasForm |= k == kForm;
                 }
             t.hasReds |= own >= colour::kFirstRed && own <= colour::kLastRed;
-            bool lone = edgeKindOf(own) == 3;
-            for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-                const int next = map.at(x + dx, y + dy);
-                if (next == own) continue;
-                if (int kind = std::max(edgeKindOf(own), edgeKindOf(next))) t.edges[std::size_t(kind)] += 0.5;
-                lone &= edgeKindOf(next) != 3;
-            }
-            t.edges[4] += lone;
             const double here = luma(model.mean[own]);
             t.contrast += std::pow(here - luma(model.mean[map.at(x + 1, y)]), 2) +
                           std::pow(here - luma(model.mean[map.at(x, y + 1)]), 2);
@@ -564,13 +608,18 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             const Colour p = fit.predicted(model, shares[i], i);
             Colour r;
             for (int c = 0; c < kChannels; ++c) r[c] = observed[i][c] - p[c];
-            const Colour o = opponent(r);
-            for (int c = 0; c < kChannels; ++c) t.residual[c] += o[c];
-            const double seen = luma(observed[i]);
+            predicted[i] = luma(p), residual[i] = opponent(r);
+        }
+    removeEdgeBias(map, residual);
+    for (int y = 1; y < kHeight - 1; ++y)
+        for (int x = 1; x < kWidth - 1; ++x) {
+            const std::size_t i = std::size_t(y) * kWidth + x;
+            Tile& t = judged.tiles[tileOf(x, y)];
+            for (int c = 0; c < kChannels; ++c) t.residual[c] += residual[i][c];
+            const double seen = predicted[i] + residual[i][0]; // less the print's bias
             t.excess += std::pow(std::max({0.0, allowed[i].first - seen, seen - allowed[i].second}), 2);
         }
     const std::size_t n = judged.tiles.size();
-    removeEdgeBias(judged.tiles);
     std::vector<Colour> sums(n), wideSums(n, Colour{});
     std::vector<double> contrast(n), wideContrast(n, 0.0), excess(n), wideExcess(n, 0.0);
     for (std::size_t t = 0; t < n; ++t) {
@@ -601,17 +650,25 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
     {
         // How far the face's print (the form and the letters, away from the pattern) strays
         // beyond any registration, against its contrast: a capture lined up most of a pixel
-        // off strays everywhere alike, an alteration in a few tiles.
-        std::vector<double> strays, steps;
+        // off strays everywhere alike, an alteration in a few tiles. Only what the edges show
+        // beyond what the capture's flat tiles of one colour show at the same rank counts:
+        // noise, grain or a sharp scan's moire on a halftone screen strays without an edge.
+        std::vector<double> strays, steps, flat;
         for (std::size_t t = 0; t < n; ++t) {
             const Tile& tile = judged.tiles[t];
-            if ((tile.hasForm || tile.hasLetters) && !tile.hasReds && contrast[t] > 1e-8)
-                strays.push_back(excess[t]), steps.push_back(contrast[t]);
+            if (tile.hasReds) continue;
+            if (contrast[t] <= 1e-8) flat.push_back(excess[t]);
+            else if (tile.hasForm || tile.hasLetters) strays.push_back(excess[t]), steps.push_back(contrast[t]);
         }
+        auto percentile95 = [](std::vector<double>& v) {
+            if (v.empty()) return 0.0;
+            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
+            std::nth_element(v.begin(), at, v.end());
+            return *at;
+        };
         if (strays.size() >= 20) {
-            auto at = strays.begin() + std::ptrdiff_t(strays.size() * 95 / 100);
-            std::nth_element(strays.begin(), at, strays.end());
-            judged.edgeStray = std::sqrt(*at / std::max(1e-12, median(steps)));
+            const double beyondFlat = percentile95(strays) - percentile95(flat);
+            judged.edgeStray = std::sqrt(std::max(0.0, beyondFlat) / std::max(1e-12, median(steps)));
         }
     }
     const std::vector<double> wideExcessScore = excessAmongLikes(wideExcess, wideContrast, 9 * kTile * kTile);
@@ -940,7 +997,10 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
             const Weights across = blurWeights(scene.sigma, redrawnFit.across, scene.samplesPerPixel);
             const Weights down = blurWeights(scene.sigma, redrawnFit.down, scene.samplesPerPixel);
             CellTest test{row, column, field ? field->region : Region::restOfFace, cell, shown != Glyph{}};
-            const Glyph* strongest = nullptr;
+            // The strongest case for another glyph, and the glyph that fits best (they differ
+            // where the cell is far from the redraw and many glyphs fit part of the misfit).
+            const Glyph *strongest = nullptr, *closest = nullptr;
+            double closestFavour = 0;
             auto changesFor = [&](const Glyph& g) {
                 changes.clear();
                 for (int y = 0; y < kCellHeight; ++y)
@@ -958,10 +1018,10 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
                 test.separation = std::min(test.separation, e.separation());
                 if (e.sigmas() > test.sigmas) test.sigmas = e.sigmas(), strongest = &g;
+                if (e.favour > closestFavour) closestFavour = e.favour, closest = &g;
             }
-            // The strongest alternative, registered as well as it can be too.
-            if (strongest && test.sigmas > 0) {
-                const Glyph g = *strongest;
+            // Those alternatives, registered as well as they can be too.
+            auto confirmedSigmas = [&](const Glyph& g) {
                 auto altered = [&](int x, int y) {
                     const int cx = x - left, cy = y - top;
                     if (cx < 0 || cy < 0 || cx >= kCellWidth || cy >= kCellHeight) return scene.map.at(x, y);
@@ -973,12 +1033,16 @@ std::vector<CellTest> testGlyphCells(const Scene& scene) {
                 const double redrawnEnergy = edged ? redrawnFit.energy : view.registered(redrawn, otherResidual, residual).energy;
                 changesFor(g);
                 const Evidence e = view.evidence(changes, bestResidual, across, down, scratch);
-                test.sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
                 // Another glyph must account for most of what the redraw leaves beyond the
                 // noise, not merely for a little of a misfit spread over the cell (a cluster of
                 // the pattern's dots printed darker than their like).
+                const double sigmas = Evidence{scene.weight[0] * (redrawnEnergy - alternative), e.spread}.sigmas();
                 const double beyondNoise = redrawnEnergy - view.box.size() / scene.weight[0];
-                if (redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise) test.sigmas = std::min(test.sigmas, 0.0);
+                return redrawnEnergy - alternative < kMostOfTheMisfit * beyondNoise ? std::min(sigmas, 0.0) : sigmas;
+            };
+            if (strongest && test.sigmas > 0) {
+                test.sigmas = confirmedSigmas(*strongest);
+                if (closest != strongest) test.sigmas = std::max(test.sigmas, confirmedSigmas(*closest));
             }
             tests.push_back(test);
         }
@@ -1356,11 +1420,13 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
         j.differing.assign(kPixels, 1);
         return j;
     }
-    // The quality a comparison needs.
-    if (sigma > kLargestBlurSigma) {
+    // The quality a comparison needs. Beyond the first limit of blur the capture is judged
+    // only to find what was changed: what it shows is evidence, what it hides is doubt.
+    if (sigma > kLargestBlurSigmaForChanges) {
         j.reason = tooBlurredReason(sigma);
         return j;
     }
+    const bool tooBlurredForGenuine = sigma > kLargestBlurSigma;
     auto luminance = [](const Colour& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
     // The letters, the form and each of the pattern's reds must stand out from the ground.
     double weakest = 1e300;
@@ -1520,6 +1586,11 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
             }
         }
         j.findings.push_back(f);
+    }
+    if (tooBlurredForGenuine && j.findings.empty()) {
+        j.reason = tooBlurredReason(sigma);
+        j.differing.clear();
+        return j;
     }
     j.verdict = j.findings.empty() ? Verdict::genuine : Verdict::altered;
     return j;

@@ -66,16 +66,21 @@ inline constexpr double kDifferingScoreInCells = 2 * kDifferingScore;
 // redraw's by this many noise sigmas; a part of the pattern, when its reds taken away do.
 inline constexpr double kGlyphEvidence = 4.0;
 inline constexpr double kPatternEvidence = 6.0;
-// Edges spread wider than this (Gaussian sigma, picture pixels) hide a changed pixel.
+// Edges spread wider than this (Gaussian sigma, picture pixels) can hide a changed pixel
+// (a few of the pattern's light dots taken away). Up to the second limit a changed letter
+// or a square of dense reds still shows, and the tests, calibrated on the capture itself,
+// still see no change that is not there: such a capture is "altered" where they find a
+// change, and "too blurred" where they find none, never "genuine".
 inline constexpr double kLargestBlurSigma = 0.6;
+inline constexpr double kLargestBlurSigmaForChanges = 0.8;
 // The capture's reds follow the redraw's, over blocks of 8 x 8 pixels, with at least this
 // correlation, wherever they stand this far above their noise across the face.
 inline constexpr double kLeastRedsCorrelation = 0.85;
 inline constexpr double kLeastRednessSpread = 5.0;
 // "too blurred: ...", for edges spread with the Gaussian sigma `sigma` (picture pixels).
 std::string tooBlurredReason(double sigma);
-// Edges that stray further than this beyond any registration allowed, as a fraction of
-// their contrast, were not lined up.
+// Edges that stray further than this beyond any registration allowed, and beyond what the
+// flat paper strays, as a fraction of their contrast, were not lined up.
 inline constexpr double kMostEdgeRinging = 0.3;
 // Each class must stand this many of a pixel's noise sigmas away from the ground (a
 // tile's sums see four times further).

@@ -19,13 +19,15 @@ namespace {
 
 const ChequeReference kWorkedExample{2026, 12, 24, 4529678, 1}; // 2026-12-24T12:34:56.78/1: £453.34
 
-// A capture case: a seed's draw of the channel, then what the case insists on.
+// A capture case: a seed's draw of the channel, then what the case insists on; of the
+// worked example unless it names another cheque.
 struct PaperCase {
     const char* name;
     CaptureKind kind;
     double printDotsPerInch;
     std::uint64_t seed;
     void (*adjust)(ChannelSettings&);
+    ChequeReference reference = kWorkedExample;
 };
 void PrintTo(const PaperCase& c, std::ostream* out) { *out << c.name; }
 
@@ -82,16 +84,16 @@ TEST_P(GenuineCapture, IsGenuine) {
     const PaperCase& c = GetParam();
     const ChannelSettings settings = settingsOf(c);
     SCOPED_TRACE(describe(settings));
-    const ChequeScreen screen = drawCheque(kWorkedExample);
+    const ChequeScreen screen = drawCheque(c.reference);
     const SimulatedCapture capture =
-        printAndCapture(printPage(screen.pixels, screen.palette, kWorkedExample), c.printDotsPerInch, settings);
+        printAndCapture(printPage(screen.pixels, screen.palette, c.reference), c.printDotsPerInch, settings);
     const WrittenCapture written = writeAndRead(capture, c.name);
     const CaptureVerdict verdict = checkCapture(written.image, std::nullopt, false);
     EXPECT_EQ(verdict.status, 0) << verdict.line;
-    EXPECT_TRUE(verdict.line.starts_with(genuineLine(kWorkedExample) + " (a capture, ")) << verdict.line;
+    EXPECT_TRUE(verdict.line.starts_with(genuineLine(c.reference) + " (a capture, ")) << verdict.line;
     // "(a capture, 4.2 capture pixels a picture pixel)": the smallest scale over the cheque.
     double stated = 0;
-    ASSERT_EQ(std::sscanf(verdict.line.c_str() + genuineLine(kWorkedExample).size(), " (a capture, %lf", &stated), 1);
+    ASSERT_EQ(std::sscanf(verdict.line.c_str() + genuineLine(c.reference).size(), " (a capture, %lf", &stated), 1);
     double smallest = 1e9;
     for (double x : {0.0, paper::kChequeWidthMm})
         for (double y : {0.0, paper::kChequeHeightMm})
@@ -133,7 +135,16 @@ INSTANTIATE_TEST_SUITE_P(
                       s.capture.frameHeight = 3000;
                       s.capture.chequeWidthPixels = 3200;
                       s.print.screenLinesPerInch = 110;
-                  }}),
+                  }},
+        // A steep photo of an inkjet's print, its dot gain strong, of a cheque whose pattern
+        // is dense along a rule: where the reds meet only one another, the print's edges
+        // take nothing from them, and they show lighter than the reds fitted over the face.
+        PaperCase{"photo_steep_12_megapixels_dense_reds", CaptureKind::photo, 600, 4649802818801317800u,
+                  [](ChannelSettings& s) {
+                      s.capture.frameWidth = 4000;
+                      s.capture.frameHeight = 3000;
+                  },
+                  {1999, 7, 9, 5266998, 1}}),
     [](const testing::TestParamInfo<PaperCase>& info) { return std::string(info.param.name); });
 
 // --- Altered cheques --------------------------------------------------------------------
@@ -339,13 +350,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnPrintCase{"noon_run_third_cheque_200_dpi", {2026, 12, 24, 4320000, 3}, 200},
                     OwnPrintCase{"noon_run_first_cheque_300_dpi", {2026, 12, 24, 4320000, 1}, 300},
                     OwnPrintCase{"a_run_of_1999_last_cheque_300_dpi", {1999, 12, 31, 8639999, 1000}, 300},
-                    OwnPrintCase{"a_run_of_2031_150_dpi", {2031, 6, 15, 2340000, 42}, 150}));
-
-// Still called altered: a lone tile of dense reds at 150 to 300 dpi.
-INSTANTIATE_TEST_SUITE_P(
-    DISABLED_Paper, OwnPrint,
-    testing::Values(OwnPrintCase{"noon_run_second_cheque_300_dpi", {2026, 12, 24, 4320000, 2}, 300},
-                    OwnPrintCase{"a_run_of_1999_last_cheque_150_dpi", {1999, 12, 31, 8639999, 1000}, 150}));
+                    OwnPrintCase{"a_run_of_2031_150_dpi", {2031, 6, 15, 2340000, 42}, 150},
+                    // Each with a tile of dense reds, lighter than the reds fitted over the face.
+                    OwnPrintCase{"noon_run_second_cheque_300_dpi", {2026, 12, 24, 4320000, 2}, 300},
+                    OwnPrintCase{"a_run_of_1999_last_cheque_150_dpi", {1999, 12, 31, 8639999, 1000}, 150},
+                    OwnPrintCase{"a_run_of_2008_300_dpi", {2008, 7, 23, 2485854, 747}, 300},
+                    OwnPrintCase{"a_run_of_1992_150_dpi", {1992, 11, 19, 5198206, 195}, 150}),
+    [](const testing::TestParamInfo<OwnPrintCase>& info) { return std::string(info.param.name); });
 
 // Another reader, zbar's, reads the reference from a simulated photo too.
 TEST(PaperCommandLine, ZbarReadsTheCodeFromAPhoto) {

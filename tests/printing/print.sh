@@ -64,6 +64,18 @@ done
 # 339 dpi up it draws the picture pixels as squares.
 pdftoppm -r 600 -png -singlefile cheque.pdf poppler || fail "pdftoppm at 600 dpi"
 "$RASTER_CHECK" poppler.png screen.png 600 a4 >"$OUT" 2>"$ERR" || fail "poppler's page does not hold the picture's pixels"
+# Its smoothed pages are as sharp as a capture can be: checked as captures, genuine. Each
+# of these cheques has a tile of dense reds, which the smoothing leaves lighter than the
+# reds over the rest of the face.
+for ref in 2026-12-24T12:34:56.78/1 2026-12-24T12:00:00.00/2; do
+    run --print --ref $ref smoothed.pdf
+    [ $STATUS -eq 0 ] || fail "--print --ref $ref smoothed.pdf: status $STATUS"
+    for dpi in 150 200; do
+        pdftoppm -r $dpi -png -singlefile smoothed.pdf smoothed || fail "pdftoppm at $dpi dpi"
+        run --verify smoothed.png
+        [ $STATUS -eq 0 ] && grep -q '^smoothed.png: genuine: ' "$OUT" || fail "poppler's $dpi dpi page of $ref: status $STATUS"
+    done
+done
 
 # The PNG, at 300 and 600 dpi, on both papers: the picture's pixels exactly, the code read
 # back, the resolution in its pHYs chunk.
@@ -114,7 +126,7 @@ read -r tag id key <bank.key.pub
 [ "$tag" = cheque12-public-key ] && [[ $id =~ ^[A-Za-z0-9_-]{8}$ ]] && [[ $key =~ ^[A-Za-z0-9_-]{43}$ ]] ||
     fail "bank.key.pub is not one line 'cheque12-public-key KEYID KEY': $(cat bank.key.pub)"
 [ "$(wc -l <bank.key.pub)" = 1 ] || fail "bank.key.pub is not one line"
-grep -q "$id" "$OUT" || fail "--new-key does not say the key id"
+grep -qF -- "$id" "$OUT" || fail "--new-key does not say the key id"
 cp bank.key.pub before.pub
 run --new-key bank.key
 [ $STATUS -eq 1 ] && [ "$(cat "$ERR")" = "cheque12-snapshot: cannot write bank.key: it is there already" ] ||
