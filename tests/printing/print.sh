@@ -4,10 +4,10 @@
 # pixels found exactly in the PNG at 300 and 600 dpi; reprints of a picture; signed codes,
 # and --verify --trust on screenshots (captures of signed prints are the paper tests');
 # and every mistake and bad input one line and its status, nothing written.
-#   print.sh SNAPSHOT_TOOL RASTER_CHECK
+#   print.sh SNAPSHOT_TOOL RASTER_CHECK [CHECKS_CAPTURES: yes or no]
 set -u
 source "$(dirname "$0")/../scripts/checks.sh"
-TOOL=$1 RASTER_CHECK=$2
+TOOL=$1 RASTER_CHECK=$2 CHECKS_CAPTURES=${3:-yes}
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/cheque12-print.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 OUT=$WORK/stdout ERR=$WORK/stderr
@@ -68,6 +68,7 @@ pdftoppm -r 600 -png -singlefile cheque.pdf poppler || fail "pdftoppm at 600 dpi
 # of these cheques has a tile of dense reds, which the smoothing leaves lighter than the
 # reds over the rest of the face.
 for ref in 2026-12-24T12:34:56.78/1 2026-12-24T12:00:00.00/2; do
+    [ "$CHECKS_CAPTURES" = yes ] || break
     run --print --ref $ref smoothed.pdf
     [ $STATUS -eq 0 ] || fail "--print --ref $ref smoothed.pdf: status $STATUS"
     for dpi in 150 200; do
