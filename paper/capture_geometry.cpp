@@ -84,7 +84,7 @@ struct BilinearPlace {
     int x0, y0, x1, y1;
     float ax, ay;
 };
-BilinearPlace bilinearPlace(int width, int height, double x, double y) {
+inline BilinearPlace bilinearPlace(int width, int height, double x, double y) {
     double fx = std::clamp(x - 0.5, 0.0, double(width - 1));
     double fy = std::clamp(y - 0.5, 0.0, double(height - 1));
     int x0 = std::min(int(fx), std::max(0, width - 2)), y0 = std::min(int(fy), std::max(0, height - 2));
@@ -1183,13 +1183,18 @@ RgbImage straightenCheque(const RgbImage& capture, const CaptureGeometry& geomet
     }
     const std::size_t stride = std::size_t(capture.width) * 3;
     std::uint8_t* sample = out.rgb.data();
+    // A row's places in the capture first, then its samples: two short loops whose
+    // iterations the processor overlaps better than one long one.
+    std::vector<BilinearPlace> places(std::size_t(out.width));
     for (int v = 0; v < out.height; ++v) {
         const double down = (v + 0.5) / s * kMillimetresPerPicturePixel;
         const AxisPlace row = rowPlace(down);
         for (int u = 0; u < out.width; ++u) {
             const SlipPoint p{across[std::size_t(u)], down};
             const CapturePoint c = mapped(geometry, p, nodeWeights(columns[std::size_t(u)], row));
-            const BilinearPlace place = bilinearPlace(capture.width, capture.height, c.x, c.y);
+            places[std::size_t(u)] = bilinearPlace(capture.width, capture.height, c.x, c.y);
+        }
+        for (const BilinearPlace& place : places) {
             const std::uint8_t* top = &capture.rgb[std::size_t(place.y0) * stride];
             const std::uint8_t* bottom = &capture.rgb[std::size_t(place.y1) * stride];
             const std::size_t left = std::size_t(place.x0) * 3, right = std::size_t(place.x1) * 3;

@@ -107,12 +107,20 @@ struct MixedPixels {
     std::vector<int> at; // each pixel's place in `pixels`, -1 for one wholly its own class
 
     explicit MixedPixels(const ClassMap& map) : at(kPixels, -1) {
+        // Alone across first, then down: the neighbourhood's rows each wholly the pixel's
+        // class (beyond the edge lies the paper, of a class of its own).
+        std::vector<std::uint8_t> aloneAcross(kPixels);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
-                const int own = map.at(x, y);
                 bool alone = true;
-                for (int dy = -kReach; dy <= kReach && alone; ++dy)
-                    for (int dx = -kReach; dx <= kReach && alone; ++dx) alone = map.at(x + dx, y + dy) == own;
+                for (int dx = -kReach; dx <= kReach; ++dx) alone &= map.at(x + dx, y) == map.at(x, y);
+                aloneAcross[std::size_t(y) * kWidth + x] = alone;
+            }
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                bool alone = true;
+                for (int dy = -kReach; dy <= kReach; ++dy)
+                    alone &= map.at(x, y + dy) == map.at(x, y) && aloneAcross[std::size_t(y + dy) * kWidth + x];
                 if (!alone) add(map, x, y);
             }
     }
@@ -143,17 +151,23 @@ struct MixedPixels {
         at[std::size_t(y) * kWidth + x] = int(pixels.size());
         Pixel& p = pixels.emplace_back();
         p.index = y * kWidth + x;
-        std::array<int, kSpan * kSpan> near;
-        for (int j = 0; j < kSpan * kSpan; ++j) near[std::size_t(j)] = map.at(x + j % kSpan - kReach, y + j / kSpan - kReach);
-        int placed = 0;
+        // Each place's group, the classes numbered as they first appear; then the places
+        // sorted by group, in order within each.
+        std::array<int, kClassCount> groupOf;
+        groupOf.fill(-1);
+        std::array<int, kSpan * kSpan> group;
+        std::array<int, kSpan * kSpan + 1> start{};
         for (int j = 0; j < kSpan * kSpan; ++j) {
-            const int k = near[std::size_t(j)];
-            if (std::find(p.classOf.begin(), p.classOf.begin() + p.groups, k) != p.classOf.begin() + p.groups) continue;
-            for (int l = j; l < kSpan * kSpan; ++l)
-                if (near[std::size_t(l)] == k) p.place[std::size_t(placed++)] = std::uint8_t(l);
-            p.classOf[std::size_t(p.groups)] = std::uint8_t(k);
-            p.end[std::size_t(p.groups++)] = std::uint8_t(placed);
+            const int k = map.at(x + j % kSpan - kReach, y + j / kSpan - kReach);
+            if (groupOf[std::size_t(k)] < 0) groupOf[std::size_t(k)] = p.groups, p.classOf[std::size_t(p.groups++)] = std::uint8_t(k);
+            group[std::size_t(j)] = groupOf[std::size_t(k)];
+            ++start[std::size_t(group[std::size_t(j)] + 1)];
         }
+        for (int g = 0; g < p.groups; ++g) {
+            start[std::size_t(g + 1)] += start[std::size_t(g)];
+            p.end[std::size_t(g)] = std::uint8_t(start[std::size_t(g + 1)]);
+        }
+        for (int j = 0; j < kSpan * kSpan; ++j) p.place[std::size_t(start[std::size_t(group[std::size_t(j)])]++)] = std::uint8_t(j);
     }
 };
 
@@ -1461,14 +1475,17 @@ Judgement judgeCapture(const RgbImage& straightened, const Framebuffer& redraw, 
                 variants.emplace_back(blurWeights(sigma, nx * kRegistrationTolerance, s),
                                       blurWeights(sigma, ny * kRegistrationTolerance, s));
         variants.emplace_back(blurWeights(kSharpest, 0, s), blurWeights(kSharpest, 0, s));
+        auto allow = [&](std::size_t i, const Shares& moved) {
+            const double y = luminance(fit.predicted(model, moved[i], i));
+            allowed[i].first = std::min(allowed[i].first, y);
+            allowed[i].second = std::max(allowed[i].second, y);
+        };
+        // A pixel wholly its own class looks the same whatever the blur and registration.
+        for (std::size_t i = 0; i < kPixels; ++i)
+            if (mixed.at[i] < 0) allow(i, shares);
         for (const auto& [across, down] : variants) {
             mixed.share(trialShares, across, down);
-            const Shares& moved = trialShares;
-            for (std::size_t i = 0; i < kPixels; ++i) {
-                const double y = luminance(fit.predicted(model, moved[i], i));
-                allowed[i].first = std::min(allowed[i].first, y);
-                allowed[i].second = std::max(allowed[i].second, y);
-            }
+            for (const MixedPixels::Pixel& p : mixed.pixels) allow(std::size_t(p.index), trialShares);
         }
     }
     const Judged judged = judgeTiles(map, model, observed, shares, fit, allowed);
