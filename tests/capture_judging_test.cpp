@@ -273,7 +273,7 @@ TEST(CaptureJudging, ABlurredCaptureShowsAChangedLetterButIsNeverGenuine) {
     changed[1].region = Region::amountInFigures, changed[1].where = "column 66 of row 20";
     std::uint32_t seed = 400;
     for (const auto& [blur, judgedToFindChanges] : {std::pair{0.7, true}, std::pair{0.95, false}}) {
-        const Condition blurred{"blurred", [=](CaptureChannel& c) { c.blurSigma = blur, c.noiseLevels = 2; }};
+        const Condition blurred{"blurred", [sigma = blur](CaptureChannel& c) { c.blurSigma = sigma, c.noiseLevels = 2; }};
         SCOPED_TRACE(testing::Message() << "blur " << blur);
         const Judgement genuine = judged(cheque.pixels, cheque, channel(cheque, blurred, ++seed));
         EXPECT_EQ(genuine.verdict, Verdict::cannotCheck) << findingsText(genuine);
