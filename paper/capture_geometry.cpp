@@ -120,7 +120,6 @@ struct BrightestOfCapture {
     float sample(double x, double y) const { return bilinear(*this, image.width, image.height, x, y); }
 };
 
-
 bool wellFormed(const RgbImage& image) {
     return image.width > 0 && image.height > 0 &&
            image.rgb.size() == std::size_t(image.width) * std::size_t(image.height) * 3;

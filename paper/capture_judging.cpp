@@ -335,12 +335,14 @@ struct Fit {
     }
 };
 
-double median(std::vector<double> v) {
+// The value `percent` of the way up `v`'s sorted values (0 for none).
+double percentile(std::vector<double> v, int percent) {
     if (v.empty()) return 0;
-    auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
+    auto at = v.begin() + std::ptrdiff_t(v.size() * std::size_t(percent) / 100);
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
 }
+double median(std::vector<double> v) { return percentile(std::move(v), 50); }
 
 // Where a pixel's differences are told: the text fields by their cells, the pattern, and
 // everything else of the face.
@@ -535,9 +537,7 @@ std::vector<double> scoresAmongLikes(const std::vector<Colour>& sums, const std:
             }
             centre[c] = median(v);
             for (double& x : v) x = std::abs(x - centre[c]);
-            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
-            std::nth_element(v.begin(), at, v.end());
-            spread[c] = std::max(floorSpread[c], *at / 1.96);
+            spread[c] = std::max(floorSpread[c], percentile(std::move(v), 95) / 1.96);
             floorSpread[c] = spread[c];
         }
         for (std::size_t t = 0; t < n; ++t)
@@ -561,11 +561,7 @@ std::vector<double> excessAmongLikes(const std::vector<double>& excess, const st
         std::vector<double> v;
         for (std::size_t t = 0; t < excess.size(); ++t)
             if (group[t] == g) v.push_back(excess[t]);
-        if (v.size() >= 20) {
-            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
-            std::nth_element(v.begin(), at, v.end());
-            floor = std::max(floor, *at);
-        }
+        if (v.size() >= 20) floor = std::max(floor, percentile(std::move(v), 95));
         for (std::size_t t = 0; t < excess.size(); ++t)
             if (group[t] == g) score[t] = kExcessScale * std::sqrt(excess[t] / floor);
     }
@@ -660,14 +656,8 @@ Judged judgeTiles(const ClassMap& map, const Model& model, const std::vector<Col
             if (contrast[t] <= 1e-8) flat.push_back(excess[t]);
             else if (tile.hasForm || tile.hasLetters) strays.push_back(excess[t]), steps.push_back(contrast[t]);
         }
-        auto percentile95 = [](std::vector<double>& v) {
-            if (v.empty()) return 0.0;
-            auto at = v.begin() + std::ptrdiff_t(v.size() * 95 / 100);
-            std::nth_element(v.begin(), at, v.end());
-            return *at;
-        };
         if (strays.size() >= 20) {
-            const double beyondFlat = percentile95(strays) - percentile95(flat);
+            const double beyondFlat = percentile(strays, 95) - percentile(flat, 95);
             judged.edgeStray = std::sqrt(std::max(0.0, beyondFlat) / std::max(1e-12, median(steps)));
         }
     }
@@ -1095,9 +1085,7 @@ LoneDots loneDots(const Scene& scene) {
         std::vector<double> p;
         for (const Evidence& e : tested[std::size_t(k)]) p.push_back(e.presence());
         if (p.size() < 30) continue;
-        auto at = p.begin() + std::ptrdiff_t(p.size() / 10);
-        std::nth_element(p.begin(), at, p.end());
-        if (*at <= kLeastLonePresence) continue;
+        if (percentile(p, 10) <= kLeastLonePresence) continue;
         dots.dependable[std::size_t(k)] = true;
         presences.insert(presences.end(), p.begin(), p.end());
         for (const Evidence& e : tested[std::size_t(k)]) spreads.push_back(e.spread);
